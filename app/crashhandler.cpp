@@ -1,0 +1,6 @@
+#include "app/crashhandler.h"
+
+void installUnhandledExceptionFilter()
+{
+    // Filled in with the crash report work.
+}

@@ -1,0 +1,45 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_TW">
+<context>
+    <name>QObject</name>
+    <message>
+        <source>str_already_running</source>
+        <translation>應用程式已在執行！</translation>
+    </message>
+</context>
+<context>
+    <name>messageBox</name>
+    <message>
+        <source>Trelvo</source>
+        <translation>Lumivex</translation>
+    </message>
+    <message>
+        <source>str_ok</source>
+        <translation>確定</translation>
+    </message>
+    <message>
+        <source>str_version</source>
+        <translation>版本：</translation>
+    </message>
+</context>
+<context>
+    <name>Halvu_MainWindow</name>
+    <message>
+        <source>str_open</source>
+        <translation>開啟</translation>
+    </message>
+    <message>
+        <source>str_about</source>
+        <translation>關於</translation>
+    </message>
+    <message>
+        <source>str_exit</source>
+        <translation>結束</translation>
+    </message>
+    <message>
+        <source>Halvu</source>
+        <translation>Lumivex</translation>
+    </message>
+</context>
+</TS>

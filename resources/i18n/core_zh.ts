@@ -1,0 +1,45 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>QObject</name>
+    <message>
+        <source>str_already_running</source>
+        <translation>应用程序已在运行！</translation>
+    </message>
+</context>
+<context>
+    <name>messageBox</name>
+    <message>
+        <source>Trelvo</source>
+        <translation>Lumivex</translation>
+    </message>
+    <message>
+        <source>str_ok</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>str_version</source>
+        <translation>版本：</translation>
+    </message>
+</context>
+<context>
+    <name>Halvu_MainWindow</name>
+    <message>
+        <source>str_open</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>str_about</source>
+        <translation>关于</translation>
+    </message>
+    <message>
+        <source>str_exit</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>Halvu</source>
+        <translation>Lumivex</translation>
+    </message>
+</context>
+</TS>

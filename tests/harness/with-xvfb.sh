@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Runs a command under its own Xvfb on a free display. -noreset keeps the
+# server (and the pointer position) alive when the last client leaves.
+# XVFB_SCREEN overrides the screen size (default 1920x1080x24).
+set -u
+tmp=$(mktemp -d /tmp/lumivex-xvfb.XXXXXX)
+Xvfb -displayfd 7 -screen 0 "${XVFB_SCREEN:-1920x1080x24}" -nolisten tcp -noreset \
+  7>"$tmp/display" 2>"$tmp/xvfb.log" &
+xpid=$!
+for _ in $(seq 200); do
+  [ -s "$tmp/display" ] && break
+  sleep 0.05
+done
+if [ ! -s "$tmp/display" ]; then
+  echo "with-xvfb: Xvfb did not start" >&2
+  cat "$tmp/xvfb.log" >&2
+  kill "$xpid" 2>/dev/null
+  rm -rf "$tmp"
+  exit 1
+fi
+export DISPLAY=":$(tr -d '\n' < "$tmp/display")"
+export QT_QPA_PLATFORM=xcb
+if [ -n "${XVFB_WM:-}" ]; then
+  openbox >/dev/null 2>&1 &
+  wmpid=$!
+  sleep 0.5
+fi
+"$@"
+rc=$?
+[ -n "${wmpid:-}" ] && kill "$wmpid" 2>/dev/null
+kill "$xpid" 2>/dev/null
+wait "$xpid" 2>/dev/null
+rm -rf "$tmp"
+exit $rc
