@@ -5,3 +5,7 @@ add_library(lumivex_platform STATIC
   ${CMAKE_CURRENT_LIST_DIR}/process.cpp)
 target_link_libraries(lumivex_platform PUBLIC Qt5::Core)
 lumivex_register_lib(lumivex_platform)
+
+add_library(lumivex_virtualdisplay STATIC ${CMAKE_CURRENT_LIST_DIR}/virtualdisplay.cpp)
+target_link_libraries(lumivex_virtualdisplay PUBLIC Qt5::Gui)
+lumivex_register_lib(lumivex_virtualdisplay)

@@ -1,0 +1,37 @@
+#pragma once
+// The virtual display driver that adds an extended monitor. The driver is
+// outside this program; this is the control side. Without a driver the
+// control device cannot be opened and every command fails.
+//
+// LUMIVEX_VIRTUAL_DISPLAY=record:<file> selects a recording stand-in that
+// appends one line per command to <file> and counts the monitor it "plugged";
+// a person can watch the extended mode work without a driver, and tests
+// read the file.
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+class VirtualDisplayDriver {
+public:
+    virtual ~VirtualDisplayDriver() = default;
+    virtual bool open() = 0;
+    virtual void close() = 0;
+    virtual bool plugIn(const QByteArray& edid) = 0;
+    virtual bool plugOut() = 0;
+    // Monitors this driver has added and that are still plugged in.
+    virtual int pluggedMonitors() const = 0;
+    // The display configuration steps after a plug-in / plug-out.
+    virtual bool queryDisplayConfig() = 0;
+    virtual void extendTo(int width, int height) = 0;
+    virtual void applyStoredSettings() = 0;
+};
+
+// The driver chosen for this process (from the environment, once).
+VirtualDisplayDriver& virtualDisplayDriver();
+
+// Monitors attached: the screens the window system reports plus any the
+// virtual display stand-in added.
+int monitorCount();
+
+}  // namespace platform
