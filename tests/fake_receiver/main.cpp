@@ -1,0 +1,312 @@
+// fake-receiver: a stand-in receiver box for manual casts and tests. It runs
+// every channel it has on one address and prints one line per event on
+// standard output, so a test can follow it.
+//
+//   fake-receiver [--address A] [--name N] [--features HEX] [--password]
+//                 [--pin P] [--reply TEXT|silence|close] [--reply-split N]
+//                 [--stop-mirror MS] [--state MS:TEXT]... [--input MS:SPEC]...
+//                 [--channels LIST] [--exit-after MS] [--scenario FILE]
+//                 [--discovery-reply TEXT|hex:BYTES|off] [--discovery-alt-reply ...]
+//
+// A scenario file holds the same options, one "key = value" per line
+// ("#" starts a comment); command-line options are applied after it.
+//
+// Input specs (sent on the reverse-control channel, MS after it connected):
+//   move X Y | click X Y | rclick X Y | wheel X Y N | key KEYSYM |
+//   text STRING | hex 16-HEX-DIGITS...
+#include "fake_receiver/command_peer.h"
+#include "fake_receiver/discovery_responder.h"
+#include "fake_receiver/reverse_writer.h"
+#include "fake_receiver/state_writer.h"
+
+#ifdef FAKE_RECEIVER_HAS_SESSION
+#include "fake_receiver/session_peer.h"
+#endif
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+void say(const QString& line)
+{
+    std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// Control characters shown as \xNN so one event stays on one line.
+QString printable(const QByteArray& bytes)
+{
+    QString out;
+    for (const char ch : bytes) {
+        const uchar c = uchar(ch);
+        if (c < 0x20 || c == 0x7f || c == '\\')
+            out += QStringLiteral("\\x%1").arg(c, 2, 16, QLatin1Char('0'));
+        else
+            out += QLatin1Char(ch);
+    }
+    return out;
+}
+
+bool parseInput(const QString& spec, QByteArray* out)
+{
+    const QStringList p = spec.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (p.isEmpty())
+        return false;
+    auto num = [&](int i) { return i < p.size() ? p.at(i).toUInt(nullptr, 0) : 0u; };
+    const QString kind = p.first();
+    if (kind == QLatin1String("move") && p.size() == 3) {
+        *out = ReverseWriter::mouseBigEndian(3, quint16(num(1)), quint16(num(2)));
+    } else if (kind == QLatin1String("click") && p.size() == 3) {
+        *out = ReverseWriter::mouseBigEndian(5, quint16(num(1)), quint16(num(2)));
+    } else if (kind == QLatin1String("rclick") && p.size() == 3) {
+        *out = ReverseWriter::mouseBigEndian(4, quint16(num(1)), quint16(num(2)));
+    } else if (kind == QLatin1String("wheel") && p.size() == 4) {
+        const int n = int(p.at(3).toInt());
+        *out = ReverseWriter::mouseBigEndian(n >= 0 ? 8 : 16, quint16(num(1)), quint16(num(2)),
+                                             quint16(qAbs(n)));
+    } else if (kind == QLatin1String("key") && p.size() == 2) {
+        *out = ReverseWriter::key(true, num(1)) + ReverseWriter::key(false, num(1));
+    } else if (kind == QLatin1String("text") && p.size() >= 2) {
+        *out = ReverseWriter::text(spec.mid(spec.indexOf(QLatin1Char(' ')) + 1));
+    } else if (kind == QLatin1String("hex") && p.size() >= 2) {
+        *out = QByteArray::fromHex(p.mid(1).join(QString()).toLatin1());
+    } else {
+        return false;
+    }
+    return !out->isEmpty();
+}
+
+// "hex:0a0b..." gives raw bytes, anything else its UTF-8 text.
+QByteArray answerBytes(const QString& v)
+{
+    if (v.startsWith(QLatin1String("hex:")))
+        return QByteArray::fromHex(v.mid(4).toLatin1());
+    return v.toUtf8();
+}
+
+// Splits "MS:REST"; false when MS is not a number.
+bool timed(const QString& value, int* ms, QString* rest)
+{
+    const int colon = value.indexOf(QLatin1Char(':'));
+    bool ok = false;
+    *ms = value.left(colon).toInt(&ok);
+    *rest = value.mid(colon + 1);
+    return colon > 0 && ok && *ms >= 0;
+}
+
+// Scenario lines become "--key=value" arguments placed before the real ones.
+QStringList scenarioArguments(const QString& path, bool* ok)
+{
+    QStringList args;
+    QFile f(path);
+    *ok = f.open(QIODevice::ReadOnly | QIODevice::Text);
+    if (!*ok)
+        return args;
+    QTextStream in(&f);
+    in.setCodec("UTF-8");
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const int eq = line.indexOf(QLatin1Char('='));
+        const QString key = (eq < 0 ? line : line.left(eq)).trimmed();
+        if (eq < 0)
+            args << QStringLiteral("--") + key;
+        else
+            args << QStringLiteral("--%1=%2").arg(key, line.mid(eq + 1).trimmed());
+    }
+    return args;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("fake-receiver"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("A stand-in receiver for casting tests."));
+    parser.addHelpOption();
+    const QCommandLineOption address({"a", "address"}, "Address to listen on.", "address", "0.0.0.0");
+    const QCommandLineOption name("name", "Name announced by discovery.", "name", "Fake Receiver");
+    const QCommandLineOption features("features", "Feature word, hexadecimal.", "hex", "0");
+    const QCommandLineOption password("password", "Ask for a PIN instead of accepting at once.");
+    const QCommandLineOption pin("pin", "PIN that CHECKPASSWORD accepts.", "pin", "000000");
+    const QCommandLineOption reply("reply", "Password-query answer; silence or close for none.", "text");
+    const QCommandLineOption replySplit("reply-split", "Send answers in two writes after N bytes.", "n");
+    const QCommandLineOption stopMirror("stop-mirror", "Send STOP_MIRROR MS after the state channel connects.",
+                                        "ms");
+    const QCommandLineOption state("state", "Write TEXT on the state channel at MS.", "ms:text");
+    const QCommandLineOption input("input", "Send input SPEC on the reverse channel at MS.", "ms:spec");
+    const QCommandLineOption channels("channels", "Channels to run.", "list",
+                                      "discovery,command,state,reverse,session");
+    const QCommandLineOption exitAfter("exit-after", "End by itself after MS.", "ms", "0");
+    const QCommandLineOption scenario("scenario", "Read options from FILE.", "file");
+    const QCommandLineOption discoveryReply("discovery-reply",
+                                            "Answer to the main probe: text, hex:BYTES, or off.", "answer");
+    const QCommandLineOption discoveryAltReply("discovery-alt-reply",
+                                               "Answer to the alternate probe: text, hex:BYTES, or off.", "answer");
+    parser.addOptions({address, name, features, password, pin, reply, replySplit, stopMirror, state, input,
+                       channels, exitAfter, scenario, discoveryReply, discoveryAltReply});
+
+    QStringList args = app.arguments();
+    {
+        QCommandLineParser pre;
+        pre.addOptions({address, name, features, password, pin, reply, replySplit, stopMirror, state, input,
+                        channels, exitAfter, scenario, discoveryReply, discoveryAltReply});
+        pre.addHelpOption();
+        pre.parse(args);
+        if (pre.isSet(scenario)) {
+            bool ok = false;
+            const QStringList extra = scenarioArguments(pre.value(scenario), &ok);
+            if (!ok) {
+                say(QStringLiteral("error cannot read scenario %1").arg(pre.value(scenario)));
+                return 2;
+            }
+            args = QStringList{args.first()} + extra + args.mid(1);
+        }
+    }
+    parser.process(args);
+
+    const QHostAddress where(parser.value(address));
+    if (where.isNull()) {
+        say(QStringLiteral("error bad address %1").arg(parser.value(address)));
+        return 2;
+    }
+    const QStringList run = parser.value(channels).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    bool ok = true;
+
+    if (run.contains(QLatin1String("discovery"))) {
+        auto* d = new DiscoveryResponder(&app);
+        d->setName(parser.value(name));
+        d->setFeatures(parser.value(features));
+        if (parser.isSet(discoveryReply)) {
+            const QString v = parser.value(discoveryReply);
+            if (v == QLatin1String("off"))
+                d->setAnswerMain(false);
+            else
+                d->setMainReply(answerBytes(v));
+        }
+        if (parser.isSet(discoveryAltReply)) {
+            const QString v = parser.value(discoveryAltReply);
+            if (v == QLatin1String("off"))
+                d->setAnswerAlt(false);
+            else
+                d->setAltReply(answerBytes(v));
+        }
+        QObject::connect(d, &DiscoveryResponder::probeReceived, [](quint16 port, QByteArray data, QHostAddress from) {
+            say(QStringLiteral("probe %1 %2 %3").arg(port).arg(from.toString(), QString::fromLatin1(data.toHex())));
+        });
+        QObject::connect(d, &DiscoveryResponder::replySent, [](quint16 port, QByteArray data, QHostAddress to) {
+            say(QStringLiteral("answer %1 %2 %3").arg(port).arg(to.toString(), printable(data)));
+        });
+        // Discovery probes are broadcast: the receiving sockets bind any address.
+        if (!d->start(QHostAddress::AnyIPv4)) {
+            say(QStringLiteral("error discovery ports busy"));
+            ok = false;
+        }
+    }
+
+    if (run.contains(QLatin1String("command"))) {
+        auto* c = new CommandPeer(&app);
+        c->setPin(parser.value(pin));
+        c->setFeatures(parser.value(features));
+        c->setPasswordReply(parser.isSet(password) ? QByteArray("password") : QByteArray("none"));
+        if (parser.isSet(reply)) {
+            const QString r = parser.value(reply);
+            if (r == QLatin1String("silence"))
+                c->setPasswordAnswer(CommandPeer::PasswordAnswer::Silence);
+            else if (r == QLatin1String("close"))
+                c->setPasswordAnswer(CommandPeer::PasswordAnswer::CloseAtConnect);
+            else
+                c->setPasswordReply(r.toUtf8());
+        }
+        if (parser.isSet(replySplit))
+            c->setReplySplit(parser.value(replySplit).toInt(), 200);
+        QObject::connect(c, &CommandPeer::connectionOpened, [](int i, QHostAddress from) {
+            say(QStringLiteral("command-open %1 %2").arg(i).arg(from.toString()));
+        });
+        QObject::connect(c, &CommandPeer::requestReceived, [](int i, QString word, QStringList a) {
+            say(QStringLiteral("request %1 %2 %3").arg(i).arg(word, printable(a.join(QLatin1Char('|')).toUtf8())));
+        });
+        QObject::connect(c, &CommandPeer::connectionClosed, [](int i, QByteArray bytes) {
+            say(QStringLiteral("command-closed %1 %2").arg(i).arg(QString::fromLatin1(bytes.toHex())));
+        });
+        if (!c->listen(where, 8121)) {
+            say(QStringLiteral("error command port busy"));
+            ok = false;
+        }
+    }
+
+    if (run.contains(QLatin1String("state"))) {
+        auto* s = new StateWriter(&app);
+        if (parser.isSet(stopMirror))
+            s->addWrite(parser.value(stopMirror).toInt(), QByteArrayLiteral("STOP_MIRROR"));
+        for (const QString& v : parser.values(state)) {
+            int ms = 0;
+            QString text;
+            if (!timed(v, &ms, &text)) {
+                say(QStringLiteral("error bad state %1").arg(v));
+                return 2;
+            }
+            s->addWrite(ms, text.toUtf8());
+        }
+        QObject::connect(s, &StateWriter::clientConnected, [] { say(QStringLiteral("state-connected")); });
+        QObject::connect(s, &StateWriter::written,
+                         [](QByteArray b) { say(QStringLiteral("state-sent %1").arg(printable(b))); });
+        if (!s->listen(where, 52030)) {
+            say(QStringLiteral("error state port busy"));
+            ok = false;
+        }
+    }
+
+    if (run.contains(QLatin1String("reverse"))) {
+        auto* r = new ReverseWriter(&app);
+        for (const QString& v : parser.values(input)) {
+            int ms = 0;
+            QString spec;
+            QByteArray bytes;
+            if (!timed(v, &ms, &spec) || !parseInput(spec, &bytes)) {
+                say(QStringLiteral("error bad input %1").arg(v));
+                return 2;
+            }
+            r->addWrite(ms, bytes);
+        }
+        QObject::connect(r, &ReverseWriter::clientConnected, [] { say(QStringLiteral("reverse-connected")); });
+        QObject::connect(r, &ReverseWriter::written, [](QByteArray b) {
+            say(QStringLiteral("reverse-sent %1").arg(QString::fromLatin1(b.toHex())));
+        });
+        if (!r->listen(where, 52020)) {
+            say(QStringLiteral("error reverse port busy"));
+            ok = false;
+        }
+    }
+
+#ifdef FAKE_RECEIVER_HAS_SESSION
+    SessionPeer* session = nullptr;
+    if (run.contains(QLatin1String("session"))) {
+        session = new SessionPeer(where, 51040);
+        QString error;
+        if (!session->start(&error)) {
+            say(QStringLiteral("error session %1").arg(error));
+            ok = false;
+        }
+    }
+#endif
+
+    if (!ok)
+        return 1;
+    const int limit = parser.value(exitAfter).toInt();
+    if (limit > 0)
+        QTimer::singleShot(limit, &app, [] { QCoreApplication::exit(0); });
+    say(QStringLiteral("ready %1").arg(where.toString()));
+    const int rc = app.exec();
+#ifdef FAKE_RECEIVER_HAS_SESSION
+    delete session;
+#endif
+    return rc;
+}

@@ -1,0 +1,11 @@
+# Receiver link: discovery, text commands, state listener, reverse control.
+set(_link_libs lumivex_link_discovery lumivex_link_commands lumivex_link_reverse lumivex_core lumivex_platform
+    Qt5::Network Qt5::Concurrent)
+set(_link_fake fake_receiver_discovery fake_receiver_command fake_receiver_state fake_receiver_reverse)
+
+lumivex_add_qtest(tst_link_discovery_rules SOURCES link/tst_discovery_rules.cpp LIBS ${_link_libs})
+
+# Broadcasts: only inside the namespaces the harness makes for the run.
+lumivex_add_qtest(tst_link_discovery SOURCES link/tst_discovery.cpp LIBS ${_link_libs} NETNS TIMEOUT 90)
+add_dependencies(tst_link_discovery fake-receiver)
+target_compile_definitions(tst_link_discovery PRIVATE FAKE_RECEIVER_PATH="$<TARGET_FILE:fake-receiver>")
