@@ -9,3 +9,6 @@ lumivex_add_qtest(tst_link_discovery_rules SOURCES link/tst_discovery_rules.cpp 
 lumivex_add_qtest(tst_link_discovery SOURCES link/tst_discovery.cpp LIBS ${_link_libs} NETNS TIMEOUT 90)
 add_dependencies(tst_link_discovery fake-receiver)
 target_compile_definitions(tst_link_discovery PRIVATE FAKE_RECEIVER_PATH="$<TARGET_FILE:fake-receiver>")
+
+lumivex_add_qtest(tst_link_commands SOURCES link/tst_commands.cpp LIBS ${_link_libs} ${_link_fake} TIMEOUT 120)
+lumivex_add_qtest(tst_link_state SOURCES link/tst_state.cpp LIBS ${_link_libs} ${_link_fake})
