@@ -4,8 +4,7 @@ add_library(lumivex_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/QsLogDest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/desktop_thread.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/singleapplication.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/crashhandler.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/singleapplication.cpp)
 target_link_libraries(lumivex_core PUBLIC lumivex_platform Qt5::Widgets Qt5::Network)
 lumivex_register_lib(lumivex_core)
 
