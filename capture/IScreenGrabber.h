@@ -1,0 +1,20 @@
+#pragma once
+// The one way the capture worker gets pixels, whatever the source.
+//
+// Frame format of every grabber: 32-bit pixels, bytes blue, green, red,
+// unused; rows top-down, width * 4 bytes each with no gap, in one buffer of
+// width * height * 4 bytes that the grabber owns and reuses for every frame.
+// The size is not part of the interface: the worker knows the size it asked
+// for and compares it with bufferSize().
+class IScreenGrabber {
+public:
+    virtual ~IScreenGrabber() = default;
+    // Grabs one frame into the buffer and returns it; null when no frame
+    // could be had this time.
+    virtual const unsigned char* capture() = 0;
+    // The buffer itself (the worker also writes secure-desktop frames into it).
+    virtual unsigned char* frameBuffer() = 0;
+    // width * height * 4, or 0 while there is no buffer.
+    virtual int bufferSize() = 0;
+    virtual void setDrawCursor(bool enabled) = 0;
+};

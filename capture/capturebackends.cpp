@@ -1,0 +1,7 @@
+#include "capture/capturebackends.h"
+
+CaptureBackends& captureBackends()
+{
+    static CaptureBackends backends;
+    return backends;
+}

@@ -1,0 +1,132 @@
+#pragma once
+// The video half of a cast: on a thread of its own it connects to the
+// receiver's video port, then grabs, encodes and sends one frame per frame
+// interval until told to stop or the connection fails.
+//
+// Nothing is reported by signal: the session polls status,
+// isConnectSuccess, windowMinimized and the statistics text.
+#include "capture/capturebackends.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QSharedMemory>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+
+class IScreenGrabber;
+class QTcpSocket;
+class QThread;
+struct VideoEncoder;
+
+// The video rate settings a capture worker runs with.
+struct VideoSettings {
+    int fps;
+    int gopSize;
+    int keyintMin;
+    float qblur;
+    float qcompress;
+    float rcMaxRateFactor;
+    float rcBufferSizeFactor;
+    float bitrate;
+};
+
+// "Trelvo.ini" in the working directory ("/Video/..."); missing or
+// non-positive values take the defaults. cx, cy: the primary screen.
+VideoSettings readVideoSettings(int cx, int cy);
+// The bit rate rule: perPixel > 0 gives cx * perPixel * cy; otherwise
+// 5767168 above 1296000 pixels, else 6 bit/s per pixel.
+float videoBitrate(int cx, int cy, float perPixel);
+
+class desktop_namager : public QObject {
+    Q_OBJECT
+public:
+    // The worker's own status codes, shared with the session.
+    enum : int {
+        STATUS_ERROR_STREAM_H264 = 259,   // a packet found the connection closed
+        STATUS_ERROR_CONNECT_H264 = 260,  // the video port could not be reached
+    };
+
+    desktop_namager(const QString& peer, bool windowMode, NativeWindow window);
+    ~desktop_namager() override;
+
+    // Starts the worker thread; returns once the loop runs.
+    void startMirror();
+    // Returns once the loop has ended (at once when it ended by itself).
+    void stopMirror();
+    void pauseMirror();
+    void resumeMirror();
+    bool isMirrorPaused() const;
+    void setDrawCursor(bool enabled);
+
+    int captureWidth();
+    int captureHeight();
+    // The capture mode rule: 2 window, 0 extended screen, 1 primary screen.
+    int currentCaptureMode();
+
+    int sendPacket(const char* data, int length, int type, int wait);
+    void updateStats(int bytes, int captureMs, int encodeMs);
+    // A consistent copy of *fpsText, for readers on other threads.
+    QString fpsTextCopy() const;
+
+    static bool dxgiAvailable();
+    void ScreenCaptureInit();
+    void ScreenCaptureUninit();
+
+    // Polled by the session.
+    std::atomic<int> status{0};
+    std::atomic<bool> isConnectSuccess{false};
+    // Rewritten about once a second under the statistics lock (fpsTextCopy).
+    QString* fpsText;
+    std::atomic<bool> windowMinimized{false};
+
+    // The settings read at construction, fixed for the object's life.
+    const VideoSettings& settings() const { return video; }
+    uint16_t videoPort() const { return port; }
+    // Longest startMirror and stopMirror wait for the worker.
+    static constexpr int kStartLimitMs = 5000;
+    static constexpr int kStopLimitMs = 10000;
+
+signals:
+    void notifyStatus(int status);
+
+public slots:
+    void doWork();
+
+private:
+    bool captureSize(int* w, int* h);
+    const unsigned char* secureDesktopFrame(int w, int h, bool* applies);
+    void openEncoder(int w, int h);
+    bool sendEncoded(const unsigned char* data, int n);
+    void retireThread();
+
+    QMutex mutex;
+    IScreenGrabber* grabber = nullptr;
+    VideoEncoder* encoder = nullptr;
+    QString* peerAddress;
+    QThread* thread = nullptr;
+    QThread* ownerThread = nullptr;
+    QTcpSocket* socket = nullptr;
+    uint16_t port;
+    std::atomic<int> sendConfig{1};
+    std::atomic<int> working{0};
+    std::atomic<int> stopRequest{0};
+    std::atomic<int> runs{0};          // doWork entries, for startMirror's wait
+    int frameCount = 0;
+    int byteCount = 0;
+    uint32_t lastReport = 0;
+    VideoSettings video;
+    std::atomic<bool> drawCursorEnabled{false};
+    bool reinitEncoder = false;
+    QSharedMemory uacVisibleMemory;
+    QSharedMemory uacFrameMemory;
+    QByteArray uacVisiblePath;
+    QByteArray uacFramePath;
+    std::atomic<bool> paused{false};
+    int captureMode = 1;
+    NativeWindow window;
+    bool windowMode;
+    bool missingBackendLogged = false;
+    mutable QMutex statsMutex;
+};

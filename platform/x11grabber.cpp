@@ -1,0 +1,261 @@
+#include "platform/x11grabber.h"
+
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+
+void blendPremultiplied(unsigned char* dst, int dstWidth, int dstHeight, const uint32_t* src, int srcWidth,
+                        int srcHeight, int x, int y)
+{
+    const int x0 = std::max(0, x), y0 = std::max(0, y);
+    const int x1 = std::min(dstWidth, x + srcWidth), y1 = std::min(dstHeight, y + srcHeight);
+    for (int dy = y0; dy < y1; ++dy) {
+        const uint32_t* s = src + (dy - y) * srcWidth + (x0 - x);
+        unsigned char* d = dst + (static_cast<size_t>(dy) * dstWidth + x0) * 4;
+        for (int dx = x0; dx < x1; ++dx, ++s, d += 4) {
+            const uint32_t p = *s;
+            const uint32_t a = p >> 24;
+            if (a == 0)
+                continue;
+            const uint32_t inv = 255 - a;
+            d[0] = static_cast<unsigned char>((p & 0xff) + (d[0] * inv + 127) / 255);
+            d[1] = static_cast<unsigned char>(((p >> 8) & 0xff) + (d[1] * inv + 127) / 255);
+            d[2] = static_cast<unsigned char>(((p >> 16) & 0xff) + (d[2] * inv + 127) / 255);
+        }
+    }
+}
+
+X11ScreenGrabber::X11ScreenGrabber(const QRect& area, Method method) : rect(area)
+{
+    if (rect.width() <= 0 || rect.height() <= 0) {
+        error = QStringLiteral("empty capture area");
+        return;
+    }
+    if (!openConnection() || !checkPixelFormat())
+        return;
+    if (method == Auto && attachSharedMemory()) {
+        pixels = shmAddress;
+    } else {
+        ownBuffer.assign(static_cast<size_t>(rect.width()) * rect.height() * 4, 0);
+        pixels = ownBuffer.data();
+    }
+}
+
+X11ScreenGrabber::~X11ScreenGrabber()
+{
+    // The server drops our segment attachment with the connection.
+    if (conn)
+        xcb_disconnect(conn);
+    if (shmAddress)
+        shmdt(shmAddress);
+}
+
+bool X11ScreenGrabber::openConnection()
+{
+    int screenNumber = 0;
+    conn = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(conn)) {
+        error = QStringLiteral("cannot open the X display");
+        return false;
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
+    for (int i = 0; i < screenNumber && it.rem; ++i)
+        xcb_screen_next(&it);
+    if (!it.rem) {
+        error = QStringLiteral("no X screen");
+        return false;
+    }
+    root = it.data->root;
+
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(conn, &xcb_xfixes_id);
+    if (ext && ext->present) {
+        xcb_xfixes_query_version_reply_t* v =
+            xcb_xfixes_query_version_reply(conn, xcb_xfixes_query_version(conn, 4, 0), nullptr);
+        if (v) {
+            xfixes = v->major_version >= 1;
+            free(v);
+        }
+        if (xfixes) {
+            xfixesEventBase = ext->first_event;
+            xcb_xfixes_select_cursor_input(conn, root, XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
+            xcb_flush(conn);
+        }
+    }
+    return true;
+}
+
+// The buffer is handed on as blue, green, red, unused bytes: only a 24-bit
+// true-colour root with 32-bit little-endian pixels gives that without a
+// conversion.
+bool X11ScreenGrabber::checkPixelFormat()
+{
+    const xcb_setup_t* setup = xcb_get_setup(conn);
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+    const xcb_screen_t* screen = nullptr;
+    for (; it.rem; xcb_screen_next(&it))
+        if (it.data->root == root)
+            screen = it.data;
+    if (!screen)
+        return false;
+    bool bpp32 = false;
+    xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(setup);
+    for (; f.rem; xcb_format_next(&f))
+        if (f.data->depth == screen->root_depth)
+            bpp32 = f.data->bits_per_pixel == 32;
+    bool masks = false;
+    xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(screen);
+    for (; d.rem; xcb_depth_next(&d)) {
+        xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data);
+        for (; v.rem; xcb_visualtype_next(&v))
+            if (v.data->visual_id == screen->root_visual)
+                masks = v.data->red_mask == 0xff0000 && v.data->green_mask == 0xff00 && v.data->blue_mask == 0xff;
+    }
+    if (!bpp32 || !masks || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) {
+        error = QStringLiteral("unsupported screen pixel format (depth %1)").arg(screen->root_depth);
+        return false;
+    }
+    return true;
+}
+
+bool X11ScreenGrabber::attachSharedMemory()
+{
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(conn, &xcb_shm_id);
+    if (!ext || !ext->present)
+        return false;
+    const size_t size = static_cast<size_t>(rect.width()) * rect.height() * 4;
+    const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+    if (id < 0)
+        return false;
+    void* addr = shmat(id, nullptr, 0);
+    if (addr == reinterpret_cast<void*>(-1)) {
+        shmctl(id, IPC_RMID, nullptr);
+        return false;
+    }
+    shmSegment = xcb_generate_id(conn);
+    xcb_generic_error_t* err = xcb_request_check(conn, xcb_shm_attach_checked(conn, shmSegment, id, 0));
+    // Marked for removal now: it lives while we and the server are attached,
+    // and disappears with us even after a crash.
+    shmctl(id, IPC_RMID, nullptr);
+    if (err) {
+        free(err);
+        shmdt(addr);
+        return false;
+    }
+    shmAddress = static_cast<unsigned char*>(addr);
+    return true;
+}
+
+bool X11ScreenGrabber::grabWithGetImage()
+{
+    xcb_generic_error_t* err = nullptr;
+    xcb_get_image_reply_t* r = xcb_get_image_reply(
+        conn,
+        xcb_get_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, root, rect.x(), rect.y(), rect.width(), rect.height(), ~0u),
+        &err);
+    if (!r) {
+        error = QStringLiteral("GetImage failed (X error %1)").arg(err ? err->error_code : -1);
+        free(err);
+        return false;
+    }
+    const int n = xcb_get_image_data_length(r);
+    const bool ok = n == bufferSize();
+    if (ok)
+        memcpy(pixels, xcb_get_image_data(r), n);
+    else
+        error = QStringLiteral("GetImage returned %1 bytes").arg(n);
+    free(r);
+    return ok;
+}
+
+void X11ScreenGrabber::refreshCursorImage()
+{
+    cursorStale = false;
+    cursorVisible = false;
+    xcb_xfixes_get_cursor_image_reply_t* r =
+        xcb_xfixes_get_cursor_image_reply(conn, xcb_xfixes_get_cursor_image(conn), nullptr);
+    if (!r)
+        return;
+    cursorWidth = r->width;
+    cursorHeight = r->height;
+    cursorHotX = r->xhot;
+    cursorHotY = r->yhot;
+    const int n = xcb_xfixes_get_cursor_image_cursor_image_length(r);
+    const uint32_t* px = xcb_xfixes_get_cursor_image_cursor_image(r);
+    if (n >= cursorWidth * cursorHeight) {
+        cursorPixels.assign(px, px + cursorWidth * cursorHeight);
+        // A blank cursor is how X clients hide the pointer.
+        cursorVisible = std::any_of(cursorPixels.begin(), cursorPixels.end(), [](uint32_t p) { return (p >> 24) != 0; });
+    }
+    free(r);
+}
+
+void X11ScreenGrabber::drawCursorAt(int rootX, int rootY)
+{
+    if (!cursorVisible)
+        return;
+    blendPremultiplied(pixels, rect.width(), rect.height(), cursorPixels.data(), cursorWidth, cursorHeight,
+                       rootX - cursorHotX - rect.x(), rootY - cursorHotY - rect.y());
+}
+
+bool X11ScreenGrabber::grab(bool drawCursor)
+{
+    if (!pixels)
+        return false;
+    if (xcb_connection_has_error(conn)) {
+        error = QStringLiteral("X connection lost");
+        return false;
+    }
+    const bool wantCursor = drawCursor && xfixes;
+    // Both requests go out together: one round trip for the frame and the pointer.
+    xcb_query_pointer_cookie_t pointerCookie {};
+    bool ok;
+    if (shmAddress) {
+        xcb_shm_get_image_cookie_t c = xcb_shm_get_image(conn, root, rect.x(), rect.y(), rect.width(),
+                                                         rect.height(), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, shmSegment, 0);
+        if (wantCursor)
+            pointerCookie = xcb_query_pointer(conn, root);
+        xcb_generic_error_t* err = nullptr;
+        xcb_shm_get_image_reply_t* r = xcb_shm_get_image_reply(conn, c, &err);
+        ok = r != nullptr;
+        if (!ok)
+            error = QStringLiteral("ShmGetImage failed (X error %1)").arg(err ? err->error_code : -1);
+        free(r);
+        free(err);
+    } else {
+        if (wantCursor)
+            pointerCookie = xcb_query_pointer(conn, root);
+        ok = grabWithGetImage();
+    }
+    if (!wantCursor)
+        return ok;
+
+    xcb_query_pointer_reply_t* p = xcb_query_pointer_reply(conn, pointerCookie, nullptr);
+    if (!ok) {
+        free(p);
+        return false;
+    }
+    while (xcb_generic_event_t* ev = xcb_poll_for_event(conn)) {
+        if ((ev->response_type & 0x7f) == xfixesEventBase + XCB_XFIXES_CURSOR_NOTIFY)
+            cursorStale = true;
+        free(ev);
+    }
+    if (cursorStale)
+        refreshCursorImage();
+    if (p) {
+        if (p->same_screen)
+            drawCursorAt(p->root_x, p->root_y);
+        free(p);
+    }
+    return true;
+}
+
+} // namespace platform

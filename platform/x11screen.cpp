@@ -1,0 +1,131 @@
+#include "platform/x11screen.h"
+
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace platform {
+
+QRect ScreenLayout::extendedRect() const
+{
+    for (int i = 0; i < count; ++i)
+        if (i != primary)
+            return monitors[i];
+    return QRect();
+}
+
+namespace {
+
+struct LayoutConnection {
+    xcb_connection_t* conn = nullptr;
+    xcb_window_t root = 0;
+    bool randr15 = false;
+    uint8_t randrEventBase = 0;
+    bool stale = true;
+    ScreenLayout cached;
+
+    bool open()
+    {
+        int screenNumber = 0;
+        conn = xcb_connect(nullptr, &screenNumber);
+        if (xcb_connection_has_error(conn))
+            return false;
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
+        for (int i = 0; i < screenNumber && it.rem; ++i)
+            xcb_screen_next(&it);
+        if (!it.rem)
+            return false;
+        root = it.data->root;
+
+        const xcb_query_extension_reply_t* ext = xcb_get_extension_data(conn, &xcb_randr_id);
+        if (ext && ext->present) {
+            xcb_randr_query_version_reply_t* v =
+                xcb_randr_query_version_reply(conn, xcb_randr_query_version(conn, 1, 5), nullptr);
+            if (v) {
+                randr15 = v->major_version > 1 || (v->major_version == 1 && v->minor_version >= 5);
+                free(v);
+            }
+            randrEventBase = ext->first_event;
+            xcb_randr_select_input(conn, root,
+                                   XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE
+                                       | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+            xcb_flush(conn);
+        }
+        return true;
+    }
+
+    ~LayoutConnection()
+    {
+        if (conn)
+            xcb_disconnect(conn);
+    }
+
+    void drainEvents()
+    {
+        while (xcb_generic_event_t* ev = xcb_poll_for_event(conn)) {
+            // Any RandR notification may move or resize a monitor.
+            const uint8_t type = ev->response_type & 0x7f;
+            if (type >= randrEventBase && type < randrEventBase + 2)
+                stale = true;
+            free(ev);
+        }
+    }
+
+    void refresh()
+    {
+        ScreenLayout l;
+        if (randr15) {
+            xcb_randr_get_monitors_reply_t* r =
+                xcb_randr_get_monitors_reply(conn, xcb_randr_get_monitors(conn, root, 1), nullptr);
+            if (r) {
+                xcb_randr_monitor_info_iterator_t it = xcb_randr_get_monitors_monitors_iterator(r);
+                for (; it.rem && l.count < ScreenLayout::MaxMonitors; xcb_randr_monitor_info_next(&it)) {
+                    const xcb_randr_monitor_info_t* m = it.data;
+                    if (m->width == 0 || m->height == 0)
+                        continue;
+                    if (m->primary)
+                        l.primary = l.count;
+                    l.monitors[l.count++] = QRect(m->x, m->y, m->width, m->height);
+                }
+                free(r);
+            }
+        } else {
+            xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(conn, xcb_get_geometry(conn, root), nullptr);
+            if (g) {
+                l.monitors[l.count++] = QRect(0, 0, g->width, g->height);
+                free(g);
+            }
+        }
+        for (int i = 0; i < l.count; ++i)
+            l.virtualDesktop = l.virtualDesktop.united(l.monitors[i]);
+        cached = l;
+        stale = false;
+    }
+};
+
+thread_local std::unique_ptr<LayoutConnection> threadConnection;
+
+} // namespace
+
+bool currentScreenLayout(ScreenLayout* layout)
+{
+    *layout = ScreenLayout();
+    if (threadConnection && xcb_connection_has_error(threadConnection->conn))
+        threadConnection.reset();
+    if (!threadConnection) {
+        std::unique_ptr<LayoutConnection> c(new LayoutConnection);
+        if (!c->open())
+            return false;
+        threadConnection = std::move(c);
+    }
+    LayoutConnection& c = *threadConnection;
+    c.drainEvents();
+    if (c.stale)
+        c.refresh();
+    *layout = c.cached;
+    return true;
+}
+
+} // namespace platform

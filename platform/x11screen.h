@@ -1,0 +1,26 @@
+#pragma once
+// The monitors of the X display, as the capture code needs them: the primary
+// one, the others, and the box around all of them.
+#include <QRect>
+
+namespace platform {
+
+struct ScreenLayout {
+    enum { MaxMonitors = 16 };
+    int count = 0;             // 0: no display, or no monitor enabled right now
+    int primary = 0;           // index of the primary monitor
+    QRect monitors[MaxMonitors];
+    QRect virtualDesktop;      // bounding box of every monitor
+
+    QRect primaryRect() const { return count > 0 ? monitors[primary] : QRect(); }
+    // The first monitor that is not the primary one; empty when there is none.
+    QRect extendedRect() const;
+};
+
+// Reads the layout on an X connection private to the calling thread. The
+// connection listens for RandR changes and asks the server again only after
+// one arrived, so calling this once per frame costs no round trip.
+// False when no display can be opened.
+bool currentScreenLayout(ScreenLayout* layout);
+
+} // namespace platform

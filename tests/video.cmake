@@ -1,0 +1,12 @@
+# Video: encoder wrapper, screen grabber, capture worker, fake receiver's
+# video side, the secure-desktop publisher tool and the benchmark.
+set(_video_libs lumivex_video lumivex_x11 lumivex_core lumivex_platform fake_receiver_video)
+
+lumivex_add_qtest(tst_video_encoder SOURCES video/tst_video_encoder.cpp LIBS ${_video_libs} TIMEOUT 60)
+lumivex_add_qtest(tst_video_grabber SOURCES video/tst_video_grabber.cpp LIBS ${_video_libs} XVFB TIMEOUT 60)
+lumivex_add_qtest(tst_video_cast SOURCES video/tst_video_cast.cpp LIBS ${_video_libs} XVFB TIMEOUT 120)
+
+# Stands in for the companion process that publishes secure-desktop frames.
+add_executable(lumivex-uac-publisher video/uac_publisher.cpp)
+target_link_libraries(lumivex-uac-publisher PRIVATE Qt5::Core)
+add_dependencies(tst_video_cast lumivex-uac-publisher)
