@@ -1,32 +1,303 @@
 #pragma once
-// Stand-in for the main window until the full window lands: it shows the
-// program's name, lives in the tray, and offers About and Exit.
+// The program's main window: receiver list, PIN entry, the connected pages
+// and the tray icon. Every event that changes what it shows arrives as a
+// window-status code at checkState().
+#include "ui/main/clientdata.h"
+#include "ui/main/dialogchangename.h"
+#include "ui/main/receiver_record.h"
+#include "ui/windows/dialogmaincontrol.h"
+
+#include <QMainWindow>
+#include <QPoint>
+#include <QStringList>
 #include <QSystemTrayIcon>
-#include <QWidget>
+#include <QTimer>
 
 class QAction;
+class QActionGroup;
 class QMenu;
-class QLabel;
+class QThread;
+class Ui_Halvu_MainWindow;
+class ConnectingDialog;
+class PassWorddialog;
+class desktop_preview;
+class QWidgetMainControl;
+class ApplistWidget;
+class LineEdit;
 
-class Halvu_MainWindow : public QWidget {
+// Window-status codes handled by checkState().
+enum WindowStatus {
+    ST_CONNECTED = 0,
+    ST_CONNECT_FAILED = 1,
+    ST_CONNECTING = 2,
+    ST_DISCONNECT = 3,
+    ST_SHOW_CONTROLS = 4,
+    ST_NETWORK_LOST = 5,
+    ST_NETWORK_RESTORED = 6,
+    ST_PASSWORD_REQUIRED = 7,
+    ST_HOST_GRANTED = 8,
+    ST_HOST_REVOKED = 9,
+    ST_HOST_OFFERED = 10,
+    ST_CAST_SHARED = 11,
+    ST_CAST_STOPPED = 12,
+    ST_CAST_EXCLUSIVE = 13,
+    ST_CAST_INVITATION = 14,
+    ST_CAST_ALLOWED = 15,
+    ST_CAST_REFUSED = 16,
+    ST_REQUEST_FULLSCREEN = 17,
+    ST_REQUEST_CANCEL_FULLSCREEN = 18,
+    ST_HIDE_REQUESTS = 19,
+    ST_REQUEST_FILE = 20,
+    ST_REQUEST_PICTURE = 21,
+    ST_REQUEST_MUSIC = 22,
+    ST_REQUEST_VIDEO = 23,
+    ST_REQUEST_REMOTE = 24,
+    ST_REQUEST_APK = 25,
+    ST_REQUEST_CAMERA = 26,
+    ST_REQUEST_CAST = 27,
+    ST_REQUEST_CONTROL = 28,
+    ST_REQUEST_ANNOTATE = 29,
+    ST_REQUEST_DOWNLOAD = 30,
+};
+
+// Pages of the window's stack.
+enum MainPage {
+    PAGE_DEVICE_LIST = 0,
+    PAGE_PIN = 1,
+    PAGE_ALREADY_CONNECTED = 2,
+    PAGE_CONNECTED = 3,
+    PAGE_NETWORK_LOST = 4,
+    PAGE_CONTROL_PANEL = 5,
+};
+
+// Window height for a desktop of the given size, and the fixed sizes that
+// follow from it and from the primary screen.
+struct WindowGeometry {
+    int height;
+    int width;
+    int x;
+    int y;
+};
+WindowGeometry mainWindowGeometry(int desktopWidth, int desktopHeight);
+QSize scaledSquare(int screenWidth, int screenHeight, int designSize);
+
+class Halvu_MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit Halvu_MainWindow(QWidget* parent = nullptr);
     ~Halvu_MainWindow() override;
 
+    Ui_Halvu_MainWindow* form() const { return ui; }
+    int currentPage() const;
+    DialogChangeName* changeNameDialogForTests() { return &changeNameDialog; }
+    ConnectingDialog* reconnectDialog() const { return connectingDialog; }
+    QSystemTrayIcon* tray() const { return trayIcon; }
+    QMenu* trayContextMenu() const { return trayMenu; }
+    QMenu* settingsContextMenu() const { return settingsMenu; }
+    QMenu* shareSourceMenu() const { return sourceMenu; }
+    QAction* exitAction() const { return actionExit; }
+    const desktop_device& connectedDevice() const { return currentDevice; }
+    QString connectedIp() const { return receiverIp; }
+    QString shownNetworkName() const { return networkName; }
+    DialogMainControl* requestDialog(int status);
+
+    void startMirroring(QString ip);
+    void stopMirroring();
+    void setScreenMode(int mode);
+    void showPinEdits();
+    void resetPinEdits();
+    void disablePinEdits();
+    void hidePinEdits();
+    // A typed PIN; the PIN check worker reports back through checkState.
+    void startCheckPinCode(QString pin);
+
+    bool getUserStopped() const { return userStopped; }
+
+signals:
+    void SignalNotifyStatus(int status);
+    void signalSendInfo();
+    void signalSendMessage(int cmd, bool flag);
+    void signalSendMessage(int cmd, QString ip, bool flag);
+    void signalDisconnect();
+
 public slots:
+    void connectIP(desktop_device* device);
+    void previewOrPreviewWithAnnoStatusChangeSlot(int type, bool isInUseStatus);
+    void applicationWndExitSlot();
+    void applicationWndMinSlot();
     void showAbout();
     void exitApp();
+    void showChangeNameDialog();
     void systemTrayIconActivated(QSystemTrayIcon::ActivationReason reason);
 
+private slots:
+    void on_btn_min_clicked();
+    void on_btn_close_clicked();
+    void checkState(int status);
+    void on_btn_disconnect_clicked();
+    void on_btn_disconnect_small_clicked();
+    void PageAlreadyConnect_DisplayTimeOut();
+    void on_btn_mirror_clicked();
+    void mirroringStatus(int status);
+    void checkNetwork();
+    void doWork_Connect_sayHello();
+    void dowork_sayByeBye();
+    void dowork_CheckIP();
+    void edit_01_changed(QString text);
+    void edit_02_changed(QString text);
+    void edit_03_changed(QString text);
+    void edit_04_changed(QString text);
+    void edit_05_changed(QString text);
+    void edit_06_changed(QString text);
+    void edit_01_keyBackSpace();
+    void edit_02_keyBackSpace();
+    void edit_03_keyBackSpace();
+    void edit_04_keyBackSpace();
+    void edit_05_keyBackSpace();
+    void edit_06_keyBackSpace();
+    void notifyResults(void* data);
+    void setReCheck();
+    void OncheckDevicesEvent();
+    void on_pushButton_pinCode_clicked();
+    void on_pushButton_refresh_clicked();
+    void on_pushButton_return_clicked();
+    void on_btn_preview_clicked();
+    void on_btn_exclusive_clicked();
+    void on_btn_controlPanel_clicked();
+    void on_pushButton_panelReturn_clicked();
+    void on_pushButton_mirrorSwitch_clicked();
+    void on_pushButton_mirrorStop_clicked();
+    void DeviceProcess(ClientData* clientData, int i);
+    void transferHost();
+    void noTransferHost();
+    void on_pushButton_panelReturn2_clicked();
+    void castInvitationAccepted();
+    void castInvitationRefused();
+    void allowEx();
+    void refuseEx();
+    void stopCastRequest();
+    void allowClientRequestControl();
+    void refuseClientRequestControl();
+    void allowClientRequestAnnotate();
+    void refuseClientRequestAnnotate();
+    void allowClientRequestDownloadFile();
+    void refuseClientRequestDownloadFile();
+    void on_btn_anno_clicked();
+    void connectFailed();
+    void on_btn_mirror_select_text_clicked();
+    void setMirrorScreen();
+    void setExtendScreen();
+    void setAppScreen();
+    void on_btn_mirror_select_clicked();
+    void on_btn_touchEnable_all_clicked();
+    void on_btn_touchDis_all_clicked();
+    void on_btn_annoEnable_all_clicked();
+    void on_btn_annoDis_all_clicked();
+    void on_pushButton_setting_clicked();
+    void on_btn_downloads_clicked();
+    void getLastChoseWnd(WId window);
+    void MainWndCloseSlot(WId window);
+
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QLabel* label = nullptr;
-    QAction* actionOpen = nullptr;
-    QAction* actionAbout = nullptr;
-    QAction* actionExit = nullptr;
-    QMenu* trayMenu = nullptr;
+    void initWindow();
+    void initWidgets();
+    void initTrayIcon();
+    void initSourceMenu();
+    void initDeviceDiscovery();
+    void ensureDeviceName();
+    void scaleFonts(int a);
+    void startWorker(const char* slot);
+    void startSayHelloThread(const desktop_device* device);
+    void startSayByeByeThread();
+    void showSpinner(bool on);
+    void setPauseStyle();
+    void hideRequestDialogs();
+    void askClient(DialogMainControl& dialog, void (DialogMainControl::*setter)(QString),
+                   void (Halvu_MainWindow::*allow)(), void (Halvu_MainWindow::*refuse)());
+    void editChanged(int index, const QString& text);
+    void editBackSpace(int index);
+    LineEdit* pinEdit(int index) const;
+    void showAppListWidget();
+    void leaveApplicationMode();
+    void switchExtendScreenOff();
+
+    Ui_Halvu_MainWindow* ui;
+    QPoint dragOffset;
+    bool dragging = false;
+    QObject* rtsp = nullptr;
+    quint32 lastMirrorStart = 0;
+    PassWorddialog* passwordDialog = nullptr;
+    ConnectingDialog* connectingDialog = nullptr;
+    QObject* stateManager = nullptr;
+    QTimer* networkTimer = nullptr;
+    QString networkName;
+    bool networkWasAlive = false;
+    QString receiverIp;
+    QStringList candidateIps;
+    QString pinCode;
     QSystemTrayIcon* trayIcon = nullptr;
+    QMenu* trayMenu = nullptr;
+    QAction* actionOpen = nullptr;
+    QAction* actionExit = nullptr;
+    QAction* actionAbout = nullptr;
+    QMenu* settingsMenu = nullptr;
+    QAction* actionDeviceName = nullptr;
+    DialogChangeName changeNameDialog;
+    QThread* discovery = nullptr;
+    QTimer* recheckTimer = nullptr;
+    int recheckInterval = 9000;
+    desktop_preview* preview = nullptr;
+    QString inviterText;
+    bool exclusiveCast = false;
+    QString requestClientName;
+    QString requestClientIp;
+    // The receiver being connected or connected: the window's own copy, so
+    // that the list may drop its row meanwhile.
+    desktop_device currentDevice;
+    desktop_device pinDevice;
+    QTimer requestTimer;
+    QTimer questionTimer;
+    DialogMainControl waitDialog;
+    DialogMainControl fullScreenWaitDialog;
+    DialogMainControl fullScreenRequestDialog;
+    DialogMainControl hostOfferDialog;
+    DialogMainControl invitationDialog;
+    DialogMainControl refusedNotice;
+    DialogMainControl timeoutNotice;
+    DialogMainControl fileRequestDialog;
+    DialogMainControl pictureRequestDialog;
+    DialogMainControl musicRequestDialog;
+    DialogMainControl videoRequestDialog;
+    DialogMainControl remoteRequestDialog;
+    DialogMainControl apkRequestDialog;
+    DialogMainControl cameraRequestDialog;
+    DialogMainControl castRequestDialog;
+    DialogMainControl downloadRequestDialog;
+    DialogMainControl controlRequestDialog;
+    DialogMainControl annotateRequestDialog;
+    QMenu* sourceMenu = nullptr;
+    QAction* actionShareScreen = nullptr;
+    QAction* actionShareExtend = nullptr;
+    QAction* actionShareApp = nullptr;
+    QActionGroup* sourceActions = nullptr;
+    int serverVersionCode = 0;
+    QWidgetMainControl* noticeWidget = nullptr;
+    int controlModeState = -1;
+    int annotationModeState = -1;
+    int castModeState = -1;
+    int fileModeState = 1;
+    bool userStopped = false;
+    bool isAnnotating = false;
+    bool isControlling = false;
+    int pendingRequest = -1;
+    ApplistWidget* appListWidget = nullptr;
+    WId chosenWindow = 0;
+    bool appWindowMode = false;
 };

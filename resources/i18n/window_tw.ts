@@ -1,0 +1,188 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_TW">
+<context>
+    <name>ConnectingDialog</name>
+    <message>
+        <source>Reconnecting</source>
+        <translation>重新連線中</translation>
+    </message>
+    <message>
+        <source>ReconnectingTip01</source>
+        <translation>連線錯誤，正在重新連線！第 %1 次（共 %2 次）</translation>
+    </message>
+    <message>
+        <source>str_cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>DialogChangeName</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Lumivex</translation>
+    </message>
+    <message>
+        <source>str_device_name</source>
+        <translation>名稱</translation>
+    </message>
+    <message>
+        <source>str_name_tips</source>
+        <translation>此名稱將顯示在接收端</translation>
+    </message>
+    <message>
+        <source>str_inputEmpty_tips</source>
+        <translation>輸入不能為空！</translation>
+    </message>
+    <message>
+        <source>str_cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>str_confirm</source>
+        <translation>確定</translation>
+    </message>
+</context>
+<context>
+    <name>devItem</name>
+    <message>
+        <source>Connect</source>
+        <translation>連線</translation>
+    </message>
+</context>
+<context>
+    <name>Halvu_MainWindow</name>
+    <message>
+        <source>Lumivex</source>
+        <translation>Lumivex</translation>
+    </message>
+    <message>
+        <source>str_vuvuvid</source>
+        <translation>Lumivex</translation>
+    </message>
+    <message>
+        <source>Device list</source>
+        <translation>裝置清單</translation>
+    </message>
+    <message>
+        <source>str_searching_device</source>
+        <translation>搜尋中...</translation>
+    </message>
+    <message>
+        <source>Pin code</source>
+        <translation>輸入 PIN 碼連線</translation>
+    </message>
+    <message>
+        <source>Halvudek</source>
+        <translation>Lumivex</translation>
+    </message>
+    <message>
+        <source>str_connect_error</source>
+        <translation>密碼錯誤或不在同一網路</translation>
+    </message>
+    <message>
+        <source>str_Already_connect</source>
+        <translation>已連線</translation>
+    </message>
+    <message>
+        <source>str_abort</source>
+        <translation>中斷連線</translation>
+    </message>
+    <message>
+        <source>label_Already_connect</source>
+        <translation>已連線</translation>
+    </message>
+    <message>
+        <source>str_mirror_real_time</source>
+        <translation>螢幕鏡像</translation>
+    </message>
+    <message>
+        <source>str_mirror</source>
+        <translation>開始</translation>
+    </message>
+    <message>
+        <source>Desktop with annotations</source>
+        <translation>批註</translation>
+    </message>
+    <message>
+        <source>Desktop</source>
+        <translation>檢視螢幕</translation>
+    </message>
+    <message>
+        <source>str_downloads</source>
+        <translation>下載</translation>
+    </message>
+    <message>
+        <source>You become an administrator.</source>
+        <translation>您已成為管理員</translation>
+    </message>
+    <message>
+        <source>str_disconnect_network</source>
+        <translation>網路已中斷</translation>
+    </message>
+    <message>
+        <source>str_connect_and_enter_main</source>
+        <translation>連線後將進入首頁</translation>
+    </message>
+    <message>
+        <source>Permission</source>
+        <translation>權限</translation>
+    </message>
+    <message>
+        <source>0 devices connected</source>
+        <translation>已連線 0 台裝置</translation>
+    </message>
+    <message>
+        <source>str_touEn</source>
+        <translation>全部啟用</translation>
+    </message>
+    <message>
+        <source>str_touDis</source>
+        <translation>全部停用</translation>
+    </message>
+    <message>
+        <source>str_annEn</source>
+        <translation>全部啟用</translation>
+    </message>
+    <message>
+        <source>str_annDis</source>
+        <translation>全部停用</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <source>input ps to conncet</source>
+        <translation>請輸入接收端顯示的 PIN 碼</translation>
+    </message>
+    <message>
+        <source>connect_ing</source>
+        <translation>連線中...</translation>
+    </message>
+    <message>
+        <source>source:</source>
+        <translation>來源：</translation>
+    </message>
+    <message>
+        <source>share screen</source>
+        <translation>分享電腦全螢幕</translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation>延伸投影</translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation>分享應用程式視窗</translation>
+    </message>
+    <message>
+        <source>str_device_name</source>
+        <translation>名稱</translation>
+    </message>
+    <message>
+        <source>str_desktop</source>
+        <translation>桌面</translation>
+    </message>
+</context>
+</TS>

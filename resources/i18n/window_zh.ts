@@ -1,0 +1,188 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>ConnectingDialog</name>
+    <message>
+        <source>Reconnecting</source>
+        <translation>重新连接中</translation>
+    </message>
+    <message>
+        <source>ReconnectingTip01</source>
+        <translation>连接错误，正在重新连接！第 %1 次（共 %2 次）</translation>
+    </message>
+    <message>
+        <source>str_cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>DialogChangeName</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Lumivex</translation>
+    </message>
+    <message>
+        <source>str_device_name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>str_name_tips</source>
+        <translation>此名称将显示在接收端</translation>
+    </message>
+    <message>
+        <source>str_inputEmpty_tips</source>
+        <translation>输入不能为空！</translation>
+    </message>
+    <message>
+        <source>str_cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>str_confirm</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>devItem</name>
+    <message>
+        <source>Connect</source>
+        <translation>连接</translation>
+    </message>
+</context>
+<context>
+    <name>Halvu_MainWindow</name>
+    <message>
+        <source>Lumivex</source>
+        <translation>Lumivex</translation>
+    </message>
+    <message>
+        <source>str_vuvuvid</source>
+        <translation>Lumivex</translation>
+    </message>
+    <message>
+        <source>Device list</source>
+        <translation>设备列表</translation>
+    </message>
+    <message>
+        <source>str_searching_device</source>
+        <translation>搜索中...</translation>
+    </message>
+    <message>
+        <source>Pin code</source>
+        <translation>输入 PIN 码连接</translation>
+    </message>
+    <message>
+        <source>Halvudek</source>
+        <translation>Lumivex</translation>
+    </message>
+    <message>
+        <source>str_connect_error</source>
+        <translation>密码错误或不在同一网络</translation>
+    </message>
+    <message>
+        <source>str_Already_connect</source>
+        <translation>已连接</translation>
+    </message>
+    <message>
+        <source>str_abort</source>
+        <translation>断开连接</translation>
+    </message>
+    <message>
+        <source>label_Already_connect</source>
+        <translation>已连接</translation>
+    </message>
+    <message>
+        <source>str_mirror_real_time</source>
+        <translation>屏幕镜像</translation>
+    </message>
+    <message>
+        <source>str_mirror</source>
+        <translation>开始</translation>
+    </message>
+    <message>
+        <source>Desktop with annotations</source>
+        <translation>批注</translation>
+    </message>
+    <message>
+        <source>Desktop</source>
+        <translation>查看屏幕</translation>
+    </message>
+    <message>
+        <source>str_downloads</source>
+        <translation>下载</translation>
+    </message>
+    <message>
+        <source>You become an administrator.</source>
+        <translation>您已成为管理员</translation>
+    </message>
+    <message>
+        <source>str_disconnect_network</source>
+        <translation>网络已断开</translation>
+    </message>
+    <message>
+        <source>str_connect_and_enter_main</source>
+        <translation>连接后将进入首页</translation>
+    </message>
+    <message>
+        <source>Permission</source>
+        <translation>权限</translation>
+    </message>
+    <message>
+        <source>0 devices connected</source>
+        <translation>已连接 0 台设备</translation>
+    </message>
+    <message>
+        <source>str_touEn</source>
+        <translation>全部启用</translation>
+    </message>
+    <message>
+        <source>str_touDis</source>
+        <translation>全部禁用</translation>
+    </message>
+    <message>
+        <source>str_annEn</source>
+        <translation>全部启用</translation>
+    </message>
+    <message>
+        <source>str_annDis</source>
+        <translation>全部禁用</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <source>input ps to conncet</source>
+        <translation>请输入接收端显示的 PIN 码</translation>
+    </message>
+    <message>
+        <source>connect_ing</source>
+        <translation>连接中...</translation>
+    </message>
+    <message>
+        <source>source:</source>
+        <translation>来源：</translation>
+    </message>
+    <message>
+        <source>share screen</source>
+        <translation>分享电脑全屏</translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation>扩展投屏</translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation>分享应用窗口</translation>
+    </message>
+    <message>
+        <source>str_device_name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>str_desktop</source>
+        <translation>桌面</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,9 @@
+# Moderator, preview, annotation and chooser windows.
+add_library(lumivex_ui_windows STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/dialogmaincontrol.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clientlistview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qwidgetmaincontrol.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/desktop_preview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/applistwidget.cpp)
+target_link_libraries(lumivex_ui_windows PUBLIC lumivex_ui_main lumivex_core Qt5::Widgets)
+lumivex_register_lib(lumivex_ui_windows)
