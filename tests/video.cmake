@@ -10,3 +10,8 @@ lumivex_add_qtest(tst_video_cast SOURCES video/tst_video_cast.cpp LIBS ${_video_
 add_executable(lumivex-uac-publisher video/uac_publisher.cpp)
 target_link_libraries(lumivex-uac-publisher PRIVATE Qt5::Core)
 add_dependencies(tst_video_cast lumivex-uac-publisher)
+
+# The same screen tests on a single monitor and on two side by side.
+lumivex_add_qtest(tst_video_screens SOURCES video/tst_video_screens.cpp LIBS ${_video_libs} XVFB TIMEOUT 90)
+lumivex_add_qtest(tst_video_screens_two SOURCES video/tst_video_screens.cpp LIBS ${_video_libs} XVFB TIMEOUT 90)
+set_property(TEST tst_video_screens_two APPEND PROPERTY ENVIRONMENT "XVFB_SCREEN=3840x1080x24")
