@@ -1,0 +1,336 @@
+// XTest backend of the input injector.
+#include "platform/input_injector.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QVector>
+#include <QtGlobal>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/keysym.h>
+#include <cstdlib>
+
+namespace platform {
+namespace {
+
+struct VkKeysym {
+    uint8_t vk;
+    bool extended;
+    KeySym keysym;
+};
+
+// Virtual keys and the X keysyms of the same keys. Keys that exist twice
+// (the navigation block and the keypad) are told apart by the extended flag.
+const VkKeysym kVkTable[] = {
+    {0x03, true, XK_Break},     {0x08, false, XK_BackSpace}, {0x09, false, XK_Tab},
+    {0x0C, false, XK_Clear},    {0x0D, false, XK_Return},    {0x0D, true, XK_KP_Enter},
+    {0x10, false, XK_Shift_L},  {0x11, false, XK_Control_L}, {0x11, true, XK_Control_R},
+    {0x12, false, XK_Alt_L},    {0x13, false, XK_Pause},     {0x14, false, XK_Caps_Lock},
+    {0x15, false, XK_Kana_Shift}, {0x19, false, XK_Kanji},   {0x1B, false, XK_Escape},
+    {0x20, false, XK_space},    {0x21, true, XK_Prior},      {0x21, false, XK_KP_Prior},
+    {0x22, true, XK_Next},      {0x22, false, XK_KP_Next},   {0x23, true, XK_End},
+    {0x23, false, XK_KP_End},   {0x24, true, XK_Home},       {0x24, false, XK_KP_Home},
+    {0x25, true, XK_Left},      {0x25, false, XK_KP_Left},   {0x26, true, XK_Up},
+    {0x26, false, XK_KP_Up},    {0x27, true, XK_Right},      {0x27, false, XK_KP_Right},
+    {0x28, true, XK_Down},      {0x28, false, XK_KP_Down},   {0x29, false, XK_Select},
+    {0x2B, false, XK_Execute},  {0x2C, false, XK_Print},     {0x2D, true, XK_Insert},
+    {0x2D, false, XK_KP_Insert}, {0x2E, true, XK_Delete},    {0x2E, false, XK_KP_Delete},
+    {0x2F, false, XK_Help},     {0x5B, false, XK_Super_L},   {0x5C, false, XK_Super_R},
+    {0x5D, false, XK_Menu},     {0x6A, false, XK_KP_Multiply}, {0x6B, false, XK_KP_Add},
+    {0x6C, false, XK_KP_Separator}, {0x6D, false, XK_KP_Subtract}, {0x6E, false, XK_KP_Decimal},
+    {0x6F, true, XK_KP_Divide}, {0x90, false, XK_Num_Lock},  {0x91, false, XK_Scroll_Lock},
+    {0xA0, false, XK_Shift_L},  {0xA1, false, XK_Shift_R},   {0xA2, false, XK_Control_L},
+    {0xA3, true, XK_Control_R}, {0xA4, false, XK_Alt_L},     {0xA5, true, XK_Alt_R},
+};
+
+KeySym keysymForVk(uint8_t vk, bool extended)
+{
+    if (vk >= 0x30 && vk <= 0x39)
+        return XK_0 + (vk - 0x30);
+    if (vk >= 0x41 && vk <= 0x5A)
+        return XK_a + (vk - 0x41);
+    if (vk >= 0x60 && vk <= 0x69)
+        return XK_KP_0 + (vk - 0x60);
+    if (vk >= 0x70 && vk <= 0x87)
+        return XK_F1 + (vk - 0x70);
+    KeySym other = NoSymbol;
+    for (const VkKeysym& row : kVkTable) {
+        if (row.vk != vk)
+            continue;
+        if (row.extended == extended)
+            return row.keysym;
+        other = row.keysym;
+    }
+    return other;
+}
+
+// Keysym for one Unicode code point.
+KeySym keysymForCodePoint(uint32_t cp)
+{
+    switch (cp) {
+    case 0x08: return XK_BackSpace;
+    case 0x09: return XK_Tab;
+    case 0x0A:
+    case 0x0D: return XK_Return;
+    case 0x1B: return XK_Escape;
+    case 0x7F: return XK_Delete;
+    default: break;
+    }
+    if (cp < 0x20 || (cp >= 0x80 && cp < 0xA0))
+        return NoSymbol;
+    if (cp < 0x100)
+        return KeySym(cp);
+    return KeySym(0x01000000 | cp);
+}
+
+class XTestInjector final : public InputInjector {
+public:
+    explicit XTestInjector(Display* d) : dpy(d) {}
+
+    ~XTestInjector() override
+    {
+        // Give back the keycodes we borrowed for characters outside the layout.
+        for (const Borrowed& b : borrowed) {
+            if (b.sym == NoSymbol)
+                continue;
+            KeySym none[2] = {NoSymbol, NoSymbol};
+            XChangeKeyboardMapping(dpy, b.code, 2, none, 1);
+        }
+        XSync(dpy, False);
+        XCloseDisplay(dpy);
+    }
+
+    QSize primaryScreenSize() override
+    {
+        const Monitors m = monitors();
+        return m.primary.size();
+    }
+
+    QRect secondScreenGeometry() override { return monitors().second; }
+
+    void mouseEvent(uint32_t flags, int dx, int dy, int wheelData) override
+    {
+        if (flags & MOUSE_MOVE) {
+            const QSize s = primaryScreenSize();
+            // Inverse of the 0..65535 normalisation over width-1 / height-1.
+            const int x = int((qint64(dx) * qMax(s.width() - 1, 1) + 32767) / 65535);
+            const int y = int((qint64(dy) * qMax(s.height() - 1, 1) + 32767) / 65535);
+            XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
+        }
+        const struct {
+            uint32_t flag;
+            unsigned button;
+            bool press;
+        } buttons[] = {
+            {MOUSE_LEFTDOWN, 1, true},   {MOUSE_LEFTUP, 1, false},   {MOUSE_RIGHTDOWN, 3, true},
+            {MOUSE_RIGHTUP, 3, false},   {MOUSE_MIDDLEDOWN, 2, true}, {MOUSE_MIDDLEUP, 2, false},
+        };
+        for (const auto& b : buttons) {
+            if (flags & b.flag)
+                XTestFakeButtonEvent(dpy, b.button, b.press ? True : False, CurrentTime);
+        }
+        if (flags & MOUSE_WHEEL) {
+            // Partial notches add up; a change of direction starts afresh.
+            if ((wheelRest > 0 && wheelData < 0) || (wheelRest < 0 && wheelData > 0))
+                wheelRest = 0;
+            wheelRest += wheelData;
+            for (int guard = 0; guard < 100 && qAbs(wheelRest) >= kWheelDelta; ++guard) {
+                const unsigned button = wheelRest > 0 ? 4 : 5;  // away from the user scrolls up
+                XTestFakeButtonEvent(dpy, button, True, CurrentTime);
+                XTestFakeButtonEvent(dpy, button, False, CurrentTime);
+                wheelRest += wheelRest > 0 ? -kWheelDelta : kWheelDelta;
+            }
+        }
+        XFlush(dpy);
+    }
+
+    void virtualKey(uint8_t vk, bool extended, bool release) override
+    {
+        const KeySym sym = keysymForVk(vk, extended);
+        fakeKey(sym, release);
+    }
+
+    void characterKey(uint16_t latin1, bool release) override { fakeKey(KeySym(latin1), release); }
+
+    void unicodeCharacter(uint16_t unit) override
+    {
+        uint32_t cp = unit;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            highSurrogate = unit;  // wait for the second half
+            return;
+        }
+        if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            if (!highSurrogate)
+                return;
+            cp = 0x10000 + ((uint32_t(highSurrogate) - 0xD800) << 10) + (unit - 0xDC00);
+        }
+        highSurrogate = 0;
+        const KeySym sym = keysymForCodePoint(cp);
+        if (sym == NoSymbol)
+            return;
+        KeyCode code = XKeysymToKeycode(dpy, sym);
+        // A code already in the layout is only used when it types the
+        // character without modifiers; otherwise borrow a spare keycode.
+        if (!code || XkbKeycodeToKeysymCompat(code) != sym)
+            code = mapSpare(sym);
+        if (!code)
+            return;
+        XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+        XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+        XSync(dpy, False);
+    }
+
+    bool initTouch(int) override { return false; }
+    void injectTouch(const TouchContact*, int) override {}
+
+private:
+    struct Monitors {
+        QRect primary;
+        QRect second;
+    };
+
+    Monitors monitors()
+    {
+        Monitors out;
+        int n = 0;
+        XRRMonitorInfo* info = XRRGetMonitors(dpy, DefaultRootWindow(dpy), True, &n);
+        int primary = -1;
+        for (int i = 0; i < n; ++i) {
+            if (info[i].primary) {
+                primary = i;
+                break;
+            }
+        }
+        if (n > 0 && primary < 0)
+            primary = 0;
+        for (int i = 0; i < n; ++i) {
+            const QRect r(info[i].x, info[i].y, info[i].width, info[i].height);
+            if (i == primary)
+                out.primary = r;
+            else if (out.second.isNull())
+                out.second = r;
+        }
+        if (info)
+            XRRFreeMonitors(info);
+        if (out.primary.isEmpty()) {
+            const int s = DefaultScreen(dpy);
+            out.primary = QRect(0, 0, DisplayWidth(dpy, s), DisplayHeight(dpy, s));
+        }
+        return out;
+    }
+
+    KeySym XkbKeycodeToKeysymCompat(KeyCode code)
+    {
+        int per = 0;
+        KeySym* syms = XGetKeyboardMapping(dpy, code, 1, &per);
+        const KeySym first = (syms && per > 0) ? syms[0] : NoSymbol;
+        if (syms)
+            XFree(syms);
+        return first;
+    }
+
+    void fakeKey(KeySym sym, bool release)
+    {
+        if (sym == NoSymbol)
+            return;
+        const KeyCode code = XKeysymToKeycode(dpy, sym);
+        if (!code) {
+            qDebug("no key for keysym 0x%lx in this layout", static_cast<unsigned long>(sym));
+            return;
+        }
+        XTestFakeKeyEvent(dpy, code, release ? False : True, CurrentTime);
+        XFlush(dpy);
+    }
+
+    // Each character outside the layout gets a keycode of its own from a
+    // pool of unused ones: clients read the keyboard map lazily, so a code
+    // remapped again before they handled its last key would type the new
+    // character. The least recently used code is reused, never sooner than
+    // kReuseMs after its last key.
+    KeyCode mapSpare(KeySym sym)
+    {
+        if (!poolSearched) {
+            poolSearched = true;
+            findSpareKeycodes();
+        }
+        if (borrowed.isEmpty())
+            return 0;
+        Borrowed* pick = nullptr;
+        for (Borrowed& b : borrowed) {
+            if (b.sym == sym) {
+                pick = &b;
+                break;
+            }
+            if (!pick || b.lastUse < pick->lastUse)
+                pick = &b;
+        }
+        if (pick->sym != sym) {
+            const qint64 since = clock.elapsed() - pick->lastUse;
+            if (pick->sym != NoSymbol && since < kReuseMs)
+                QThread::msleep(static_cast<unsigned long>(kReuseMs - since));
+            KeySym both[2] = {sym, sym};
+            XChangeKeyboardMapping(dpy, pick->code, 2, both, 1);
+            XSync(dpy, False);
+            pick->sym = sym;
+        }
+        pick->lastUse = clock.elapsed();
+        return pick->code;
+    }
+
+    void findSpareKeycodes()
+    {
+        clock.start();
+        int minCode = 0, maxCode = 0, per = 0;
+        XDisplayKeycodes(dpy, &minCode, &maxCode);
+        KeySym* syms = XGetKeyboardMapping(dpy, KeyCode(minCode), maxCode - minCode + 1, &per);
+        for (int code = maxCode; syms && code >= minCode && borrowed.size() < kPoolSize; --code) {
+            bool empty = true;
+            for (int i = 0; i < per; ++i)
+                empty = empty && syms[(code - minCode) * per + i] == NoSymbol;
+            if (empty)
+                borrowed.append({KeyCode(code), NoSymbol, -kReuseMs});
+        }
+        if (syms)
+            XFree(syms);
+        if (borrowed.isEmpty())
+            qWarning("no spare keycode: characters outside the keyboard layout cannot be typed");
+    }
+
+    struct Borrowed {
+        KeyCode code;
+        KeySym sym;
+        qint64 lastUse;
+    };
+    static constexpr int kPoolSize = 32;
+    static constexpr qint64 kReuseMs = 200;
+
+    Display* dpy;
+    QVector<Borrowed> borrowed;
+    bool poolSearched = false;
+    QElapsedTimer clock;
+    uint16_t highSurrogate = 0;
+    int wheelRest = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<InputInjector> createXTestInjector()
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) {
+        qWarning("input injection: no X display");
+        return nullptr;
+    }
+    int ev = 0, err = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(dpy, &ev, &err, &major, &minor)) {
+        qWarning("input injection: the X server has no XTest extension");
+        XCloseDisplay(dpy);
+        return nullptr;
+    }
+    return std::make_unique<XTestInjector>(dpy);
+}
+
+}  // namespace platform

@@ -1,0 +1,171 @@
+// Reverse control injecting into a real X server (the test's own Xvfb):
+// the pointer lands where the receiver pointed, clicks reach a window, and
+// typed keys and characters arrive as text.
+#include "fake_receiver/reverse_writer.h"
+#include "link/pointercontrl.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QtTest>
+
+namespace {
+const QString kPeer = QStringLiteral("127.0.61.31");
+using W = ReverseWriter;
+
+QPoint pointer()
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
+    if (!p.waitForFinished(5000))
+        return QPoint(-1, -1);
+    QPoint at(-1, -1);
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("X="))
+            at.setX(line.mid(2).toInt());
+        else if (line.startsWith("Y="))
+            at.setY(line.mid(2).toInt());
+    }
+    return at;
+}
+
+class WheelCounter : public QWidget {
+public:
+    int up = 0, down = 0;
+
+protected:
+    void wheelEvent(QWheelEvent* e) override
+    {
+        (e->angleDelta().y() > 0 ? up : down) += 1;
+    }
+};
+}  // namespace
+
+class TestReverseX11 : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void pointerLands_data();
+    void pointerLands();
+    void clickAndType();
+    void wheel();
+    void badStreamLeavesPointer();
+
+private:
+    void sendAndSettle(const QByteArray& bytes, int ms = 300)
+    {
+        writer->send(bytes);
+        QTest::qWait(ms);
+    }
+    ReverseWriter* writer = nullptr;
+    pointercontrl* control = nullptr;
+};
+
+void TestReverseX11::initTestCase()
+{
+    writer = new ReverseWriter(this);
+    QVERIFY(writer->listen(QHostAddress(kPeer)));
+    pointercontrl::Backends b;
+    b.serviceRunning = [] { return false; };
+    control = new pointercontrl(kPeer, false, 0, b);
+    QTRY_COMPARE(writer->clientCount(), 1);
+}
+
+void TestReverseX11::cleanupTestCase()
+{
+    delete control;
+}
+
+void TestReverseX11::pointerLands_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QPoint>("at");
+    QTest::newRow("centre") << W::mouseBigEndian(3, 960, 540) << QPoint(960, 540);
+    QTest::newRow("origin") << W::mouseBigEndian(3, 0, 0) << QPoint(0, 0);
+    QTest::newRow("little-endian") << W::mouseLittleEndian(2, 1234, 567) << QPoint(1234, 567);
+    QTest::newRow("last pixel") << W::mouseBigEndian(3, 1919, 1079) << QPoint(1919, 1079);
+    QTest::newRow("beyond the edge stays on screen") << W::mouseBigEndian(3, 1920, 1080) << QPoint(1919, 1079);
+}
+
+void TestReverseX11::pointerLands()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QPoint, at);
+    sendAndSettle(W::mouseBigEndian(3, 10, 10));
+    sendAndSettle(message);
+    QTRY_COMPARE(pointer(), at);
+}
+
+void TestReverseX11::clickAndType()
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* button = new QPushButton(QStringLiteral("Press"));
+    auto* edit = new QLineEdit;
+    layout->addWidget(button);
+    layout->addWidget(edit);
+    window.setGeometry(400, 300, 400, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    int clicks = 0;
+    connect(button, &QPushButton::clicked, this, [&clicks] { ++clicks; });
+
+    // On a 1920 x 1080 screen receiver and screen coordinates coincide.
+    const QPoint b = button->mapToGlobal(button->rect().center());
+    sendAndSettle(W::mouseBigEndian(3, quint16(b.x()), quint16(b.y())) +
+                  W::mouseBigEndian(5, quint16(b.x()), quint16(b.y())));
+    QTRY_COMPARE(clicks, 1);
+
+    // A press (action 1) and a release with move (action 0) focus the edit.
+    const QPoint e = edit->mapToGlobal(edit->rect().center());
+    sendAndSettle(W::mouseBigEndian(3, quint16(e.x()), quint16(e.y())) +
+                  W::mouseBigEndian(1, quint16(e.x()), quint16(e.y())) +
+                  W::mouseBigEndian(0, quint16(e.x()), quint16(e.y())));
+    QTRY_VERIFY(edit->hasFocus());
+
+    // Keys through the layout: h, i, x, BackSpace; Shift + a; then
+    // characters typed by code, one inside the layout and two outside it.
+    QByteArray keys;
+    for (quint32 k : {0x68u, 0x69u, 0x78u, 0xFF08u})
+        keys += W::key(true, k) + W::key(false, k);
+    keys += W::key(true, 0xFFE1) + W::key(true, 0x61) + W::key(false, 0x61) + W::key(false, 0xFFE1);
+    keys += W::unicode('!') + W::unicode(0x20AC) + W::unicode(0xE9);
+    sendAndSettle(keys, 500);
+    QTRY_COMPARE(edit->text(), QString::fromUtf8("hiA!\xe2\x82\xac\xc3\xa9"));
+}
+
+void TestReverseX11::wheel()
+{
+    WheelCounter w;
+    w.setGeometry(100, 100, 300, 300);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QPoint c = w.mapToGlobal(w.rect().center());
+    sendAndSettle(W::mouseBigEndian(3, quint16(c.x()), quint16(c.y())));
+    // 25 per unit: 5 units make one notch forward, 10 units two notches back.
+    sendAndSettle(W::mouseBigEndian(8, quint16(c.x()), quint16(c.y()), 5));
+    QTRY_COMPARE(w.up, 1);
+    sendAndSettle(W::mouseBigEndian(16, quint16(c.x()), quint16(c.y()), 10));
+    QTRY_COMPARE(w.down, 2);
+    QCOMPARE(w.up, 1);
+}
+
+void TestReverseX11::badStreamLeavesPointer()
+{
+    sendAndSettle(W::mouseBigEndian(3, 700, 500));
+    QTRY_COMPARE(pointer(), QPoint(700, 500));
+    QByteArray junk(8, char(0xff));
+    junk[0] = 9;
+    sendAndSettle(junk + W::mouseBigEndian(3, 10, 10).left(5));
+    QCOMPARE(pointer(), QPoint(700, 500));
+    // The rest of the cut message completes it.
+    sendAndSettle(W::mouseBigEndian(3, 10, 10).mid(5));
+    QTRY_COMPARE(pointer(), QPoint(10, 10));
+}
+
+QTEST_MAIN(TestReverseX11)
+#include "tst_reverse_x11.moc"
