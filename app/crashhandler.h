@@ -24,6 +24,11 @@
 
 void installUnhandledExceptionFilter();
 
+// Gives the calling thread its own reserve stack for the handler, so that
+// a stack overflow in that thread is reported too (the main thread gets
+// one from installUnhandledExceptionFilter). Released when the thread ends.
+void installCrashStackForThisThread();
+
 // Re-reads the folders and the settings path; done by itself when the
 // application object is made and when its name changes.
 void refreshCrashPaths();

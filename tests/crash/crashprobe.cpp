@@ -69,7 +69,13 @@ int main(int argc, char* argv[])
         std::printf("%d\n", crashprobe::overflow(0));
     else if (!std::strcmp(mode, "deep"))
         std::printf("%d\n", crashprobe::recurse(300));
-    else if (!std::strcmp(mode, "thread")) {
+    else if (!std::strcmp(mode, "thread-overflow")) {
+        std::thread t([] {
+            installCrashStackForThisThread();
+            std::printf("%d\n", crashprobe::overflow(0));
+        });
+        t.join();
+    } else if (!std::strcmp(mode, "thread")) {
         std::thread t([] { crashprobe::crashNullDereference(); });
         t.join();
     }

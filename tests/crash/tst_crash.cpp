@@ -172,6 +172,8 @@ private slots:
         QTest::newRow("abort") << "abort" << "40000015" << "00000001" << 6 << "crashprobe::crashAbort";
         QTest::newRow("uncaught exception") << "throw" << "E06D7363" << "00000001" << 0 << "crashprobe::crashThrow";
         QTest::newRow("stack overflow") << "overflow" << "C00000FD" << "00000000" << 11 << "crashprobe::overflow";
+        QTest::newRow("stack overflow in a worker") << "thread-overflow" << "C00000FD" << "00000000" << 11
+                                                    << "crashprobe::overflow";
         QTest::newRow("worker thread") << "thread" << "C0000005" << "00000000" << 11 << "crashprobe::crashNullDereference";
     }
     void crashLeavesLogAndDump()
@@ -215,9 +217,9 @@ private slots:
         }
         QVERIFY2(ours >= 5, qPrintable(text));
         QVERIFY(lines.size() - 5 <= 100);
-        if (mode == QLatin1String("null") || mode == QLatin1String("overflow"))
+        if (mode == QLatin1String("null") || mode.endsWith(QLatin1String("overflow")))
             QCOMPARE(ours, 5);  // the stack starts at the faulting instruction
-        if (mode == QLatin1String("overflow"))
+        if (mode.endsWith(QLatin1String("overflow")))
             QCOMPARE(lines.size() - 5, 100);
 
         const QStringList dumps = filesIn(dumpDir(), QStringLiteral("*.dmp"));
