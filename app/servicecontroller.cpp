@@ -49,6 +49,15 @@ bool QtServiceController::isInstalled() const
            loadState != QLatin1String("not-found");
 }
 
+QtServiceController::StartupType QtServiceController::startupType() const
+{
+    QString state;
+    if (!platform::systemdUnitProperty(d_ptr->serviceName, QStringLiteral("UnitFileState"), &state))
+        return ManualStartup;
+    return state == QLatin1String("enabled") || state == QLatin1String("enabled-runtime") ? AutoStartup
+                                                                                          : ManualStartup;
+}
+
 QString QtServiceController::serviceDescription() const
 {
     QString text;

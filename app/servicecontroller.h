@@ -16,8 +16,12 @@ public:
     QString serviceName() const;
     bool isRunning() const;
 
+    enum StartupType { AutoStartup, ManualStartup };
+
     // Not used by the program.
     bool isInstalled() const;
+    // Automatic when the unit is enabled; manual otherwise or on failure.
+    StartupType startupType() const;
     QString serviceDescription() const;
     bool start();
     bool stop();

@@ -23,6 +23,7 @@ public:
     struct Unit {
         QString activeState;
         QString description;
+        QString unitFileState;
     };
     QMutex mutex;
     QHash<QString, Unit> units;  // by unit name
@@ -72,6 +73,8 @@ public:
                     v = QStringLiteral("loaded");
                 else if (prop == QLatin1String("Description"))
                     v = it->description;
+                else if (prop == QLatin1String("UnitFileState"))
+                    v = it->unitFileState;
                 bus.send(m.createReply(QVariant::fromValue(QDBusVariant(v))));
                 return true;
             }
@@ -91,7 +94,7 @@ public:
     void set(const QString& unit, const QString& state)
     {
         QMutexLocker lock(&mutex);
-        units[unit] = Unit{state, QStringLiteral("Remote input helper")};
+        units[unit] = Unit{state, QStringLiteral("Remote input helper"), QStringLiteral("enabled")};
     }
 };
 
@@ -237,6 +240,14 @@ private slots:
         QVERIFY(!c.isRunning());
         QtServiceController missing(QStringLiteral("Missing"));
         QVERIFY(!missing.isInstalled());
+        QCOMPARE(c.startupType(), QtServiceController::AutoStartup);
+        QCOMPARE(missing.startupType(), QtServiceController::ManualStartup);
+        m_fake->set(QStringLiteral("Brandelhost.service"), QStringLiteral("inactive"));
+        {
+            QMutexLocker lock(&m_fake->mutex);
+            m_fake->units[QStringLiteral("Brandelhost.service")].unitFileState = QStringLiteral("disabled");
+        }
+        QCOMPARE(c.startupType(), QtServiceController::ManualStartup);
         QVERIFY(!missing.start());
         QVERIFY(!missing.stop());
     }
