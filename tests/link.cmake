@@ -14,3 +14,6 @@ lumivex_add_qtest(tst_link_commands SOURCES link/tst_commands.cpp LIBS ${_link_l
 lumivex_add_qtest(tst_link_state SOURCES link/tst_state.cpp LIBS ${_link_libs} ${_link_fake})
 lumivex_add_qtest(tst_link_reverse SOURCES link/tst_reverse.cpp LIBS ${_link_libs} ${_link_fake})
 lumivex_add_qtest(tst_link_reverse_x11 SOURCES link/tst_reverse_x11.cpp LIBS ${_link_libs} ${_link_fake} Qt5::Widgets XVFB)
+lumivex_add_qtest(tst_link_fake_receiver SOURCES link/tst_fake_receiver.cpp LIBS ${_link_libs})
+add_dependencies(tst_link_fake_receiver fake-receiver)
+target_compile_definitions(tst_link_fake_receiver PRIVATE FAKE_RECEIVER_PATH="$<TARGET_FILE:fake-receiver>")

@@ -20,7 +20,11 @@
 #include "fake_receiver/state_writer.h"
 
 #ifdef FAKE_RECEIVER_HAS_SESSION
+#include "fake_receiver/rtp_sink.h"
 #include "fake_receiver/session_peer.h"
+#endif
+#ifdef FAKE_RECEIVER_HAS_VIDEO
+#include "fake_receiver/video_sink.h"
 #endif
 
 #include <QCommandLineParser>
@@ -29,6 +33,7 @@
 #include <QTextStream>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 namespace {
 void say(const QString& line)
@@ -143,7 +148,7 @@ int main(int argc, char** argv)
     const QCommandLineOption state("state", "Write TEXT on the state channel at MS.", "ms:text");
     const QCommandLineOption input("input", "Send input SPEC on the reverse channel at MS.", "ms:spec");
     const QCommandLineOption channels("channels", "Channels to run.", "list",
-                                      "discovery,command,state,reverse,session");
+                                      "discovery,command,state,reverse,session,video");
     const QCommandLineOption exitAfter("exit-after", "End by itself after MS.", "ms", "0");
     const QCommandLineOption scenario("scenario", "Read options from FILE.", "file");
     const QCommandLineOption discoveryReply("discovery-reply",
@@ -287,12 +292,58 @@ int main(int argc, char** argv)
     }
 
 #ifdef FAKE_RECEIVER_HAS_SESSION
-    SessionPeer* session = nullptr;
+    // Session port 51040, and the sound sink on a port the audio SETUP
+    // answer names.
+    std::unique_ptr<SessionPeer> session;
+    std::unique_ptr<RtpSink> rtp;
     if (run.contains(QLatin1String("session"))) {
-        session = new SessionPeer(where, 51040);
+        rtp = std::make_unique<RtpSink>(where, 0);
+        session = std::make_unique<SessionPeer>(where, 51040);
         QString error;
-        if (!session->start(&error)) {
+        if (!rtp->start(&error)) {
+            say(QStringLiteral("error rtp %1").arg(error));
+            ok = false;
+        } else {
+            session->setPorts(rtp->port(), rtp->port() + 1);
+        }
+        if (ok && !session->start(&error)) {
             say(QStringLiteral("error session %1").arg(error));
+            ok = false;
+        }
+        // Both sides run on threads of their own: report what they saw.
+        auto* poll = new QTimer(&app);
+        QObject::connect(poll, &QTimer::timeout, [&session, &rtp] {
+            static int requestsSeen = 0;
+            static int rtpSeen = 0;
+            const auto reqs = session->requests();
+            for (; requestsSeen < reqs.size(); ++requestsSeen) {
+                const SessionPeerRequest& r = reqs.at(requestsSeen);
+                say(QStringLiteral("session %1 %2").arg(r.kind, r.plist));
+            }
+            const int n = rtp->datagramCount();
+            if (n > 0 && (rtpSeen == 0 || n / 100 > rtpSeen / 100))
+                say(QStringLiteral("rtp %1 faults %2").arg(n).arg(rtp->headerFaults() + rtp->sequenceFaults() +
+                                                                    rtp->decodeFaults()));
+            rtpSeen = n;
+        });
+        poll->start(100);
+    }
+#endif
+
+#ifdef FAKE_RECEIVER_HAS_VIDEO
+    if (run.contains(QLatin1String("video"))) {
+        auto* video = new VideoSink(&app);
+        QObject::connect(video, &VideoSink::packetReceived, [video](int type) {
+            const int n = video->packets().size();
+            if (n <= 3 || n % 100 == 0)
+                say(QStringLiteral("video %1 packets %2 decoded %3 problems %4")
+                        .arg(type)
+                        .arg(n)
+                        .arg(video->decodedFrames())
+                        .arg(video->problems().size()));
+        });
+        if (!video->listen(where, 51030)) {
+            say(QStringLiteral("error video port busy"));
             ok = false;
         }
     }
@@ -304,9 +355,5 @@ int main(int argc, char** argv)
     if (limit > 0)
         QTimer::singleShot(limit, &app, [] { QCoreApplication::exit(0); });
     say(QStringLiteral("ready %1").arg(where.toString()));
-    const int rc = app.exec();
-#ifdef FAKE_RECEIVER_HAS_SESSION
-    delete session;
-#endif
-    return rc;
+    return app.exec();
 }

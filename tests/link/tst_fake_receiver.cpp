@@ -1,0 +1,121 @@
+// The fake-receiver program as a person or another test runs it: options
+// from a scenario file, the command line overriding them, and every channel
+// serving at once on its own loopback address.
+#include "fake_receiver_process.h"
+#include "link/commandchannel.h"
+#include "link/mirrorstatemanager.h"
+#include "link/pointercontrl.h"
+#include "recording_injector.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtTest>
+
+namespace {
+const QString kAddress = QStringLiteral("127.0.61.41");
+const QStringList kChannels{"--address", kAddress, "--channels", "command,state,reverse"};
+
+QString writeScenario(const QByteArray& text)
+{
+    const QString path = QDir(qEnvironmentVariable("LUMIVEX_TEST_TMP", QDir::tempPath())).filePath("scenario.txt");
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(text);
+    return path;
+}
+
+int checkIp()
+{
+    auto future = QtConcurrent::run([] { return CommandExchanges::dowork_CheckIP(kAddress); });
+    QElapsedTimer t;
+    t.start();
+    while (!future.isFinished() && t.elapsed() < 10000)
+        QTest::qWait(10);
+    return future.result();
+}
+}  // namespace
+
+class TestFakeReceiver : public QObject {
+    Q_OBJECT
+private slots:
+    void scenarioRunsEveryChannel();
+    void commandLineOverridesScenario_data();
+    void commandLineOverridesScenario();
+    void badOptionsAreRefused_data();
+    void badOptionsAreRefused();
+};
+
+void TestFakeReceiver::scenarioRunsEveryChannel()
+{
+    const QString path = writeScenario("# a receiver that wants a PIN and stops the cast\n"
+                                       "name = Room 7\n"
+                                       "features = 10000\n"
+                                       "password\n"
+                                       "stop-mirror = 400\n"
+                                       "input = 200:move 960 540\n"
+                                       "input = 250:hex 0401000000000041\n");
+    FakeReceiverProcess peer;
+    QVERIFY(peer.start(kChannels + QStringList{"--scenario", path}));
+
+    QCOMPARE(checkIp(), 7);
+    const int closed = peer.waitFor("command-closed 0", 3000);
+    QVERIFY(closed >= 0);
+    QCOMPARE(peer.lines.at(closed).text.section(' ', 2),
+             QString::fromLatin1(QByteArray("GETPASSWORDCONFIG\r\n1\r\n\r\n").toHex()));
+    QVERIFY(peer.waitFor("request 0 GETPASSWORDCONFIG 1", 0) >= 0);
+
+    MirrorStateManager state(kAddress);
+    auto log = std::make_shared<InjectionLog>();
+    pointercontrl::Backends b;
+    b.makeInjector = [log] { return std::make_unique<RecordingInjector>(log, QSize(1920, 1080), QRect(), false); };
+    b.serviceRunning = [] { return false; };
+    pointercontrl control(kAddress, false, 0, b);
+
+    QTRY_COMPARE_WITH_TIMEOUT(log->size(), 2, 3000);
+    QCOMPARE(log->take(), QStringList({"mouse 8001 32784 32797 0", "char 41 press"}));
+    QTRY_COMPARE_WITH_TIMEOUT(state.isReconnect.load(), 0, 3000);
+    QVERIFY(peer.waitFor("state-sent STOP_MIRROR", 1000) >= 0);
+    QVERIFY(peer.waitFor("reverse-connected", 0) >= 0);
+}
+
+void TestFakeReceiver::commandLineOverridesScenario_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::newRow("scenario alone") << QStringList{} << 7;
+    QTest::newRow("reply none") << QStringList{"--reply", "none"} << 0;
+    QTest::newRow("closes at connect") << QStringList{"--reply", "close"} << 1;
+    QTest::newRow("split reply still read") << QStringList{"--reply", "none", "--reply-split", "2"} << 0;
+}
+
+void TestFakeReceiver::commandLineOverridesScenario()
+{
+    QFETCH(QStringList, args);
+    const QString path = writeScenario("password\n");
+    FakeReceiverProcess peer;
+    QVERIFY(peer.start(kChannels + QStringList{"--scenario", path} + args));
+    QTEST(checkIp(), "status");
+}
+
+void TestFakeReceiver::badOptionsAreRefused_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("missing scenario") << QStringList{"--scenario", "/nonexistent/scenario.txt"};
+    QTest::newRow("bad input") << QStringList{"--input", "100:jump 1 2"};
+    QTest::newRow("bad state time") << QStringList{"--state", "soon:STOP_MIRROR"};
+    QTest::newRow("bad address") << QStringList{"--address", "receiver.example"};
+}
+
+void TestFakeReceiver::badOptionsAreRefused()
+{
+    QFETCH(QStringList, args);
+    QProcess p;
+    p.start(QStringLiteral(FAKE_RECEIVER_PATH), kChannels + args + QStringList{"--exit-after", "3000"});
+    QVERIFY(p.waitForFinished(5000));
+    QCOMPARE(p.exitCode(), 2);
+    QVERIFY(p.readAllStandardOutput().startsWith("error"));
+}
+
+QTEST_GUILESS_MAIN(TestFakeReceiver)
+#include "tst_fake_receiver.moc"
