@@ -117,6 +117,8 @@ void pointercontrl::run()
     if (injector && injector->initTouch(2)) {
         contacts[0] = platform::TouchContact();
         touchAvailable = true;
+    } else {
+        QLOG_DEBUG() << "touch input is not available here; touch messages are ignored";
     }
     keyboard = std::make_unique<platform::OnScreenKeyboard>(
         backends.keyboardCommand.isEmpty() ? onScreenKeyboardCommand() : backends.keyboardCommand);

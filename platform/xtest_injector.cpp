@@ -153,7 +153,21 @@ public:
         fakeKey(sym, release);
     }
 
-    void characterKey(uint16_t latin1, bool release) override { fakeKey(KeySym(latin1), release); }
+    void characterKey(uint16_t latin1, bool release) override
+    {
+        const KeySym sym = KeySym(latin1);
+        if (XKeysymToKeycode(dpy, sym)) {
+            fakeKey(sym, release);
+            return;
+        }
+        // Not in this layout: a borrowed keycode types it; the release finds
+        // the same code, since a borrowed code keeps its character until reused.
+        const KeyCode code = mapSpare(sym);
+        if (!code)
+            return;
+        XTestFakeKeyEvent(dpy, code, release ? False : True, CurrentTime);
+        XSync(dpy, False);
+    }
 
     void unicodeCharacter(uint16_t unit) override
     {

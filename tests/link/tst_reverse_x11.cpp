@@ -134,8 +134,10 @@ void TestReverseX11::clickAndType()
         keys += W::key(true, k) + W::key(false, k);
     keys += W::key(true, 0xFFE1) + W::key(true, 0x61) + W::key(false, 0x61) + W::key(false, 0xFFE1);
     keys += W::unicode('!') + W::unicode(0x20AC) + W::unicode(0xE9);
+    // A Latin-1 key the layout lacks is still typed.
+    keys += W::key(true, 0xF1) + W::key(false, 0xF1);
     sendAndSettle(keys, 500);
-    QTRY_COMPARE(edit->text(), QString::fromUtf8("hiA!\xe2\x82\xac\xc3\xa9"));
+    QTRY_COMPARE(edit->text(), QString::fromUtf8("hiA!\xe2\x82\xac\xc3\xa9\xc3\xb1"));
 }
 
 void TestReverseX11::wheel()
