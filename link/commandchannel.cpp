@@ -10,6 +10,8 @@
 
 namespace {
 const char* const kCrLf = "\r\n";
+// Replies are a few words; a peer that keeps sending is cut off here.
+constexpr int kMaxReplyBytes = 1024 * 1024;
 
 QString textUpToNul(const QByteArray& bytes)
 {
@@ -71,11 +73,15 @@ QString CommandChannel::readReply(const std::function<bool(const QString&)>& com
     timer.start();
     for (;;) {
         if (socket->bytesAvailable() > 0) {
-            bytes += socket->readAll();
+            bytes += socket->read(kMaxReplyBytes + 1 - bytes.size());
             if (gotData)
                 *gotData = true;
             if (complete && complete(textUpToNul(bytes)))
                 break;
+            if (bytes.size() > kMaxReplyBytes) {
+                QLOG_DEBUG() << "reply too long; judged on its first" << kMaxReplyBytes << "bytes";
+                break;
+            }
         }
         if (socket->state() != QAbstractSocket::ConnectedState)
             break;  // peer closed: what arrived is all there is

@@ -8,6 +8,8 @@
 
 namespace {
 constexpr uint32_t kProbeIntervalMs = 4000;
+// A flood of datagrams must not keep the loop from probing.
+constexpr int kMaxStepsPerDrain = 1000;
 
 // Reads the next datagram if one is waiting; empty otherwise.
 QByteArray readOne(QUdpSocket* socket, QHostAddress* sender)
@@ -92,7 +94,9 @@ void desktop_mdns::run()
 void desktop_mdns::drain()
 {
     auto* found = new QList<desktop_device>;
-    while (altSocket->hasPendingDatagrams() || mainSocket->hasPendingDatagrams()) {
+    for (int step = 0; step < kMaxStepsPerDrain &&
+                       (altSocket->hasPendingDatagrams() || mainSocket->hasPendingDatagrams());
+         ++step) {
         QHostAddress sa, sb;
         const QByteArray a = readOne(mainSocket, &sa);
         const QByteArray b = readOne(altSocket, &sb);

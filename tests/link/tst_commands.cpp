@@ -105,6 +105,9 @@ void TestCommands::passwordQuery_data()
     QTest::newRow("text cut at NUL") << reply << QByteArray("ok\0none", 7) << -1 << 1 << query << 3500 << 6000;
     QTest::newRow("garbage") << reply << QByteArray::fromHex("fffefd00ff") << -1 << 1 << query << 3500 << 6000;
     QTest::newRow("long reply") << reply << QByteArray(200000, 'x') + "none" << -1 << 0 << query + hello << 0 << 3000;
+    // Past a megabyte the reply is judged on what came so far.
+    QTest::newRow("endless reply") << reply << QByteArray(3 * 1024 * 1024, 'x') + "none" << -1 << 1 << query << 0
+                                   << 3000;
     QTest::newRow("silence") << int(CommandPeer::PasswordAnswer::Silence) << QByteArray() << -1 << 1 << query
                              << 3800 << 6000;
     QTest::newRow("closed at connect") << int(CommandPeer::PasswordAnswer::CloseAtConnect) << QByteArray() << -1
