@@ -1,9 +1,12 @@
 // Discovery on a real (namespaced) network: the fake receiver runs in the
 // peer namespace, discovery here. Both namespaces belong to this test run.
 #include "fake_receiver_process.h"
+#include "app/settings.h"
+#include "link/commandchannel.h"
 #include "link/desktop_device.h"
 #include "link/desktop_mdns.h"
 
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
 #include <memory>
 
@@ -40,6 +43,7 @@ private slots:
     void answersBecomeRecords();
     void badAnswersAreDropped_data();
     void badAnswersAreDropped();
+    void foundReceiverIsGreeted();
 
 private:
     QString peerNs, peerIp, hostIp;
@@ -179,6 +183,31 @@ void TestDiscovery::badAnswersAreDropped()
     mdns.stopDiscovery();
     QVERIFY(!mdns.isRunning());
     QVERIFY(got.batches.isEmpty());
+}
+
+// From discovery to the greeting over the namespaces' link, as a user's
+// pick in the receiver list does it.
+void TestDiscovery::foundReceiverIsGreeted()
+{
+    saveDeviceName(QStringLiteral("Office-PC"));
+    FakeReceiverProcess peer;
+    QVERIFY(peer.start({"--channels", "discovery,command", "--name", "Room 9", "--features", "10000"}, peerNs));
+    Batches got;
+    desktop_mdns mdns;
+    connect(&mdns, &desktop_mdns::notifyResults, &got, [&got](void* d) { got.take(d); });
+    mdns.startDiscovery();
+    QTRY_VERIFY_WITH_TIMEOUT(!got.batches.isEmpty(), 3000);
+    mdns.stopDiscovery();
+    const desktop_device found = got.all().first();
+    QCOMPARE(found.ip, peerIp);
+
+    auto future = QtConcurrent::run([found] { return CommandExchanges::dowork_CheckIP(found.ip); });
+    QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 10000);
+    QCOMPARE(future.result(), 0);
+    const int closed = peer.waitFor(QStringLiteral("command-closed 0"), 3000);
+    QVERIFY(closed >= 0);
+    QCOMPARE(peer.lines.at(closed).text.section(' ', 2),
+             QString::fromLatin1(QByteArray("GETPASSWORDCONFIG\r\n1\r\n\r\nsayHello\r\nOffice-PC\r\n2\r\n\r\n").toHex()));
 }
 
 QTEST_GUILESS_MAIN(TestDiscovery)
