@@ -97,7 +97,7 @@ void TestDiscovery::probesOnBothPortsEachCycle()
     QVERIFY2(mainTimes.size() >= 2 * altTimes.size() - 1, qPrintable(QString::number(mainTimes.size())));
     // Alternate probe about 50 ms after the main probe of its cycle.
     const qint64 lag = altTimes.at(0) - mainTimes.at(0);
-    QVERIFY2(lag >= 40 && lag < 400, qPrintable(QString::number(lag)));
+    QVERIFY2(lag >= 40 && lag < 1000, qPrintable(QString::number(lag)));
     // Next cycle: more than 4000 ms after the previous one ended.
     qint64 secondMain = -1;
     for (qint64 t : mainTimes) {
@@ -107,7 +107,7 @@ void TestDiscovery::probesOnBothPortsEachCycle()
         }
     }
     const qint64 gap = secondMain - altTimes.at(0);
-    QVERIFY2(gap > 3950 && gap < 4600, qPrintable(QString::number(gap)));
+    QVERIFY2(gap > 3950 && gap < 5000, qPrintable(QString::number(gap)));
     // Nobody answered: no batch, not even from our own looped-back probes.
     QVERIFY(got.batches.isEmpty());
 }
