@@ -7,6 +7,10 @@ C=convert
 BLUE='#1882DD'
 DARK='#004B87'
 GREY='#9AA3AD'
+# The large pictures are shown stretched over a label of about 219x205 (the
+# main window's layout); a square drawing on a canvas of that shape keeps
+# circles round.
+FIT="-background none -gravity center -extent 219x205"
 
 # Spinner: three quarters of a ring, 19x19.
 $C -size 19x19 xc:none -fill none -stroke "$BLUE" -strokewidth 2.5 \
@@ -17,7 +21,7 @@ $C -size 200x200 xc:none \
    -fill '#EAF3FC' -stroke "$BLUE" -strokewidth 8 -draw 'roundrectangle 20,30 180,140 10,10' \
    -fill "$BLUE" -stroke none -draw 'polygon 85,140 115,140 122,170 78,170' \
    -draw 'roundrectangle 55,166 145,176 5,5' \
-   -fill '#B9D7F4' -draw 'rectangle 38,48 162,122' ic_device_pc.png
+   -fill '#B9D7F4' -draw 'rectangle 38,48 162,122' $FIT ic_device_pc.png
 
 # Connected: a blue disc with a white tick.
 tick() { # size file
@@ -26,6 +30,7 @@ tick() { # size file
      -fill none -stroke white -strokewidth "$w" -draw "stroke-linejoin round stroke-linecap round polyline $(( s * 28 / 100 )),$(( s * 52 / 100 )) $(( s * 44 / 100 )),$(( s * 67 / 100 )) $(( s * 73 / 100 )),$(( s * 36 / 100 ))" "$2"
 }
 tick 200 connect_success_big.png
+$C connect_success_big.png $FIT connect_success_big.png
 tick 120 connect_success_small.png
 
 # The receiver: a screen with a cast sign (two quarter rings and a dot).
@@ -38,20 +43,21 @@ $C -size 240x170 xc:none \
    -fill "$BLUE" -stroke none -draw 'circle 85,95 85,103' device_icon.png
 rm -f /tmp/lumivex-cast.png
 
-# Network signal: three arcs and a dot. wifi_arcs size colour file
+# Network signal: three quarter-circle bands above a dot, cut to the upper
+# right-angled wedge. wifi_arcs size colour file
 wifi_arcs() {
-  local s=$1 c=$2 cx=$(( $1 / 2 )) by=$(( $1 * 80 / 100 )) w=$(( $1 / 12 + 1 ))
-  local r1=$(( s * 20 / 100 )) r2=$(( s * 36 / 100 )) r3=$(( s * 52 / 100 ))
+  local s=$1 c=$2 cx=$(( $1 / 2 )) by=$(( $1 * 82 / 100 )) w=$(( $1 / 11 + 1 ))
+  local r1=$(( s * 22 / 100 )) r2=$(( s * 40 / 100 )) r3=$(( s * 58 / 100 ))
   $C -size "${s}x${s}" xc:none -fill none -stroke "$c" -strokewidth "$w" \
-     -draw "arc $(( cx - r1 )),$(( by - r1 )) $(( cx + r1 )),$(( by + r1 )) 225,315" \
-     -draw "arc $(( cx - r2 )),$(( by - r2 )) $(( cx + r2 )),$(( by + r2 )) 225,315" \
-     -draw "arc $(( cx - r3 )),$(( by - r3 )) $(( cx + r3 )),$(( by + r3 )) 225,315" \
-     -stroke none -fill "$c" -draw "circle $cx,$(( by - s / 20 )) $cx,$(( by - s / 20 + w ))" "$3"
+     -draw "circle $cx,$by $cx,$(( by - r1 ))" -draw "circle $cx,$by $cx,$(( by - r2 ))" \
+     -draw "circle $cx,$by $cx,$(( by - r3 ))" \
+     -channel A -fx "abs(i-$cx) <= ($by-j) ? u : 0" +channel \
+     -stroke none -fill "$c" -draw "circle $cx,$by $cx,$(( by - w ))" "$3"
 }
 wifi_arcs 28 "$BLUE" wifi.png
 wifi_arcs 200 "$GREY" /tmp/lumivex-wifi-grey.png
 $C /tmp/lumivex-wifi-grey.png -fill '#E04343' -stroke white -strokewidth 4 -draw 'circle 150,150 150,122' \
-   -stroke white -strokewidth 8 -draw 'line 138,138 162,162' -draw 'line 162,138 138,162' wifi_disconnect.png
+   -stroke white -strokewidth 8 -draw 'line 138,138 162,162' -draw 'line 162,138 138,162' $FIT wifi_disconnect.png
 rm -f /tmp/lumivex-wifi-grey.png
 
 # Drop shadow behind the panel (stretched over the whole window). The panel

@@ -502,14 +502,14 @@ void Halvu_MainWindow::checkState(int status)
     case ST_CONNECTED:
         if (!onListOrPin)
             return;
+        // The receiver found by its PIN has no name of its own: show its address.
+        ui->label_connect_device->setText(currentDevice.name.isEmpty() ? currentDevice.ip : currentDevice.name);
+        ui->label_connect_device_2->setText(ui->label_connect_device->text());
         ui->stackedWidget->setCurrentIndex(PAGE_ALREADY_CONNECTED);
         showSpinner(false);
         ui->label_connect_error->clear();
         ui->label_connect_msg->setText(tr("input ps to conncet"));
         resetPinEdits();
-        // The receiver found by its PIN has no name of its own: show its address.
-        ui->label_connect_device->setText(currentDevice.name.isEmpty() ? currentDevice.ip : currentDevice.name);
-        ui->label_connect_device_2->setText(ui->label_connect_device->text());
         QTimer::singleShot(500, this, SLOT(PageAlreadyConnect_DisplayTimeOut()));
         setScreenMode(0);
         startSayHelloThread(&currentDevice);

@@ -1,0 +1,167 @@
+// The main window against the fake receiver on a namespaced network: the
+// receiver shows up in the list, a click on its Connect button greets it
+// (bytes checked at the receiver) and walks the pages to the connected one;
+// a receiver that wants a PIN shows the PIN page; a receiver that goes quiet
+// leaves the list; the network-lost page comes and goes with the link.
+// Screenshots of each page go to <build>/screenshots.
+#include "app/settings.h"
+#include "app/startup.h"
+#include "link/fake_receiver_process.h"
+#include "ui/main/devitem.h"
+#include "ui/main/ui_devitem.h"
+#include "window_test_support.h"
+
+#include <QProcess>
+#include <QTranslator>
+#include <QtTest>
+
+using namespace windowtest;
+
+namespace {
+QString env(const char* name)
+{
+    return qEnvironmentVariable(name);
+}
+
+bool run(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("ip"), args);
+    return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Every connection's bytes as the fake receiver saw them.
+QList<QByteArray> connections(const FakeReceiverProcess& peer)
+{
+    QList<QByteArray> out;
+    for (const auto& line : peer.linesStartingWith(QStringLiteral("command-closed ")))
+        out << QByteArray::fromHex(line.text.section(QLatin1Char(' '), 2).toLatin1());
+    return out;
+}
+
+devItem* firstRow(Halvu_MainWindow& w)
+{
+    return w.form()->listWidget_deviceList->rowWidget(0);
+}
+}  // namespace
+
+class TestWindowE2E : public QObject {
+    Q_OBJECT
+    QTranslator english;
+    QString peerNs, peerIp, hostIf;
+
+private slots:
+    void initTestCase()
+    {
+        peerNs = env("LUMIVEX_NS_PEER");
+        peerIp = env("LUMIVEX_IP_PEER");
+        hostIf = env("LUMIVEX_IF_HOST");
+        QVERIFY2(!peerNs.isEmpty(), "runs only inside the test namespaces");
+        QVERIFY(english.load(QStringLiteral(":/res/res/en.qm")));
+        qApp->installTranslator(&english);
+        loadStyleSheet(QStringLiteral("blue"));
+        saveDeviceName(QStringLiteral("Office-PC"));
+    }
+
+    void pickConnectDisconnectAndForget()
+    {
+        FakeReceiverProcess peer;
+        QVERIFY(peer.start({"--name", "Room 7", "--features", "0"}, peerNs));
+        Halvu_MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* ui = w.form();
+
+        // One discovery round: the first probes go out at once.
+        QTRY_COMPARE_WITH_TIMEOUT(ui->listWidget_deviceList->count(), 1, 4500);
+        QCOMPARE(firstRow(w)->form()->label_name->text(), QStringLiteral("Room 7"));
+        QCOMPARE(firstRow(w)->form()->label_ip->text(), peerIp);
+        QTRY_COMPARE_WITH_TIMEOUT(ui->label_dek_4->text(), QStringLiteral("Ethernet"), 4000);
+        QVERIFY(layoutProblems(ui->page_deviceList).isEmpty());
+        screenshot(w, QStringLiteral("e2e-1-list"));
+
+        QList<int> pages;
+        connect(ui->stackedWidget, &QStackedWidget::currentChanged, this, [&](int page) {
+            pages << page;
+            if (page == PAGE_ALREADY_CONNECTED)
+                screenshot(w, QStringLiteral("e2e-3-already-connected"));
+        });
+        QTest::mouseClick(firstRow(w)->form()->btn_connect, Qt::LeftButton);
+        QCOMPARE(w.currentPage(), int(PAGE_PIN));
+        QVERIFY(ui->widget_loading->isVisible());
+        screenshot(w, QStringLiteral("e2e-2-connecting"));
+        QTRY_COMPARE_WITH_TIMEOUT(w.currentPage(), int(PAGE_CONNECTED), 10000);
+        QCOMPARE(pages, (QList<int>{PAGE_PIN, PAGE_ALREADY_CONNECTED, PAGE_CONNECTED}));
+        QCOMPARE(ui->label_connect_device_2->text(), QStringLiteral("Room 7"));
+        QCOMPARE(w.connectedIp(), peerIp);
+        QVERIFY(layoutProblems(ui->page_4).isEmpty());
+        screenshot(w, QStringLiteral("e2e-4-connected"));
+
+        // At the receiver: the password query with the greeting, then the
+        // greeting with the version report.
+        QTRY_VERIFY_WITH_TIMEOUT(connections(peer).size() >= 2, 5000);
+        const QList<QByteArray> seen = connections(peer);
+        QVERIFY2(seen.contains(QByteArray("GETPASSWORDCONFIG\r\n1\r\n\r\nsayHello\r\nOffice-PC\r\n2\r\n\r\n")),
+                 seen.first().constData());
+        QVERIFY(seen.contains(QByteArray("reportVer\r\n1\r\n\r\nsayHello\r\nOffice-PC\r\n2\r\n\r\n")));
+
+        // Disconnect: back to the list, and the farewell arrives.
+        QTest::mouseClick(ui->btn_disconnect_small, Qt::LeftButton);
+        QCOMPARE(w.currentPage(), int(PAGE_DEVICE_LIST));
+        QTRY_VERIFY_WITH_TIMEOUT(connections(peer).contains(QByteArray("sayByebye\r\nOffice-PC\r\n2\r\n\r\n")), 5000);
+
+        // The receiver goes quiet: it leaves the list at the second re-check
+        // at the latest (9 to 18 seconds), and the searching page shows.
+        peer.stop();
+        QElapsedTimer quiet;
+        quiet.start();
+        QTRY_COMPARE_WITH_TIMEOUT(ui->listWidget_deviceList->count(), 0, 20000);
+        QVERIFY(quiet.elapsed() <= 19000);
+        QCOMPARE(ui->stackedWidget_deviceList->currentIndex(), 1);
+        screenshot(w, QStringLiteral("e2e-5-searching"));
+    }
+
+    void receiverWithPinShowsPinPage()
+    {
+        FakeReceiverProcess peer;
+        QVERIFY(peer.start({"--name", "Secure Room", "--password"}, peerNs));
+        Halvu_MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* ui = w.form();
+        QTRY_COMPARE_WITH_TIMEOUT(ui->listWidget_deviceList->count(), 1, 4500);
+        QTest::mouseClick(firstRow(w)->form()->btn_connect, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(ui->lineEdit_01->isVisible(), 6000);
+        QCOMPARE(w.currentPage(), int(PAGE_PIN));
+        QVERIFY(ui->widget_loading->isHidden());
+        QVERIFY(ui->lineEdit_01->isEnabled());
+        QCOMPARE(ui->label_connect_msg->text(), QStringLiteral("Enter the PIN shown on the receiver"));
+        QVERIFY(layoutProblems(ui->page_2).isEmpty());
+        screenshot(w, QStringLiteral("e2e-6-pin"));
+        // Only the password query went out: no greeting before the PIN.
+        QTRY_VERIFY_WITH_TIMEOUT(!connections(peer).isEmpty(), 3000);
+        for (const QByteArray& c : connections(peer))
+            QVERIFY2(!c.contains("sayHello"), c.constData());
+    }
+
+    void networkLostPageFollowsTheLink()
+    {
+        Halvu_MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::qWait(3500);  // first check: network up, list stays
+        QCOMPARE(w.currentPage(), int(PAGE_DEVICE_LIST));
+
+        QVERIFY(run({"link", "set", "dev", hostIf, "down"}));
+        QTRY_COMPARE_WITH_TIMEOUT(w.currentPage(), int(PAGE_NETWORK_LOST), 7000);
+        QVERIFY(layoutProblems(w.form()->page_5).isEmpty());
+        screenshot(w, QStringLiteral("e2e-7-network-lost"));
+
+        QVERIFY(run({"link", "set", "dev", hostIf, "up"}));
+        run({"route", "replace", "default", "dev", hostIf});
+        QTRY_COMPARE_WITH_TIMEOUT(w.currentPage(), int(PAGE_DEVICE_LIST), 8000);
+    }
+};
+
+QTEST_MAIN(TestWindowE2E)
+#include "tst_window_e2e.moc"
