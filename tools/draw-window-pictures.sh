@@ -3,7 +3,9 @@
 # again only after changing a drawing.
 set -euo pipefail
 cd "$(dirname "$0")/../resources/res"
-C=convert
+# No time stamps in the files, so drawing again changes nothing unless a
+# drawing changed.
+C="convert -define png:exclude-chunk=date,time"
 BLUE='#1882DD'
 DARK='#004B87'
 GREY='#9AA3AD'

@@ -376,7 +376,7 @@ void Halvu_MainWindow::ensureDeviceName()
 
 void Halvu_MainWindow::startSayHelloThread(const desktop_device* device)
 {
-    if (!device)
+    if (!device || receiverIp.isEmpty())
         return;
     const QString ip = receiverIp;
     runExchange(this, [ip] { return linkbridge::greetWithVersion(ip); }, SLOT(checkState(int)));
