@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QUdpSocket>
 #include <QtTest>
 #include <csignal>
@@ -272,9 +273,19 @@ void TestReverse::partialAndBadStreams()
         junk += m;
     }
     QCOMPARE(rig.send(junk + a.left(3), 0).size(), 2);
+    // Random bytes (whole messages, so the stream stays aligned) do no
+    // harm, and the next real message is handled as usual.
+    QRandomGenerator random(1234);
+    QByteArray noise(4096 - 3, '\0');  // completes the cut message first
+    for (char& c : noise)
+        c = char(random.bounded(256));
+    rig.writer.send(noise);
+    rig.writer.send(W::mouseBigEndian(3, 1919, 0));
+    QTRY_COMPARE(rig.log->take().value(rig.log->size() - 1), QStringLiteral("mouse 8001 65535 0 0"));
+    const int before = rig.log->size();
     rig.writer.dropClients();
     QTest::qWait(200);
-    QCOMPARE(rig.log->size(), 2);
+    QCOMPARE(rig.log->size(), before);
     QElapsedTimer t;
     t.start();
     rig.control.reset();
