@@ -8,3 +8,9 @@ endif()
 add_library(lumivex_aac STATIC ${CMAKE_CURRENT_LIST_DIR}/aac_encoder.cpp)
 target_link_libraries(lumivex_aac PUBLIC lumivex_core PkgConfig::LVAUDIO_FDK PkgConfig::LVAUDIO_SWR)
 lumivex_register_lib(lumivex_aac)
+
+add_library(lumivex_audio STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/desktop_audio.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/desktop_audio_recorder.cpp)
+target_link_libraries(lumivex_audio PUBLIC lumivex_aac lumivex_pulse lumivex_core lumivex_platform Qt5::Network)
+lumivex_register_lib(lumivex_audio)

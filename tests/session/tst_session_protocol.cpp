@@ -13,7 +13,7 @@
 namespace {
 // This test's own loopback address, so that it can hold port 51040 while
 // other tests run.
-const QHostAddress kPeerAddress(QStringLiteral("127.0.0.51"));
+const QHostAddress kPeerAddress(QStringLiteral("127.0.0.140"));
 
 SessionHostFacts fixedFacts()
 {
@@ -118,19 +118,19 @@ void SessionProtocolTest::requestsOfOneSession()
     const QByteArray audio = desktop_rtsp_protocol::audioStreamPlist();
 
     QCOMPARE(r[0].kind, QStringLiteral("SETUP video"));
-    QCOMPARE(r[0].raw, "SETUP rtsp://127.0.0.51 RTSP/1.0\r\nCSeq: 0\r\n" + ua + "AspectRatio: 3\r\nContent-Length: " +
+    QCOMPARE(r[0].raw, "SETUP rtsp://127.0.0.140 RTSP/1.0\r\nCSeq: 0\r\n" + ua + "AspectRatio: 3\r\nContent-Length: " +
                            QByteArray::number(machine.size()) + "\r\n\r\n" + machine);
     QCOMPARE(r[0].plist, QString::fromLatin1(kMachineInfo).arg(QStringLiteral("Office PC")));
 
     QCOMPARE(r[1].kind, QStringLiteral("SETUP audio"));
-    QCOMPARE(r[1].raw, "SETUP rtsp://127.0.0.51 RTSP/1.0\r\nCSeq: 1\r\n" + ua + "Content-Length: " +
+    QCOMPARE(r[1].raw, "SETUP rtsp://127.0.0.140 RTSP/1.0\r\nCSeq: 1\r\n" + ua + "Content-Length: " +
                            QByteArray::number(audio.size()) + "\r\n\r\n" + audio);
     QCOMPARE(r[1].plist, QStringLiteral("{streams:[{type:uint(96),audioFormat:uint(16777216)}]}"));
 
-    QCOMPARE(r[2].raw, "OPTIONS rtsp://127.0.0.51 RTSP/1.0\r\nCSeq: 2\r\n" + ua + "Content-Length: 0\r\n\r\n");
-    QCOMPARE(r[3].raw, "SET_PARAMETER rtsp://127.0.0.51 RTSP/1.0\r\nCSeq: 3\r\n" + ua +
+    QCOMPARE(r[2].raw, "OPTIONS rtsp://127.0.0.140 RTSP/1.0\r\nCSeq: 2\r\n" + ua + "Content-Length: 0\r\n\r\n");
+    QCOMPARE(r[3].raw, "SET_PARAMETER rtsp://127.0.0.140 RTSP/1.0\r\nCSeq: 3\r\n" + ua +
                            "Content-Length: 0\r\nAspectRatio: -2\r\n\r\n");
-    QCOMPARE(r[4].raw, "TEARDOWN rtsp://127.0.0.51 RTSP/1.0\r\nCSeq: 4\r\n" + ua + "Content-Length: " +
+    QCOMPARE(r[4].raw, "TEARDOWN rtsp://127.0.0.140 RTSP/1.0\r\nCSeq: 4\r\n" + ua + "Content-Length: " +
                            QByteArray::number(machine.size()) + "\r\n\r\n" + machine);
     QCOMPARE(r[4].plist, r[0].plist);
     QCOMPARE(c.session.dataPort, 5000);
