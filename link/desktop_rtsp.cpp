@@ -102,8 +102,9 @@ void desktop_rtsp::doWork()
     running.store(1);
     aspectRatio = readAspectRatio();
     platform::KeepAwake keepAwake;
-    if (!keepAwake.acquire(QStringLiteral("Casting the screen")))
+    if (!keepAwake.acquire(QStringLiteral("Casting the screen"))) {
         QLOG_DEBUG() << "keep-awake request not available";
+    }
 
     socket = new QTcpSocket;
     QHostAddress address;
