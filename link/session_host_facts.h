@@ -1,7 +1,6 @@
 #pragma once
-// The three host facts the session's machine description carries. A stand-in
-// for the host-information object until the session uses it directly: the
-// texts follow its conventions ("UNKNOWN IP" / "UNKNOWN MAC" when missing).
+// The three host facts the session's machine description carries, read
+// afresh from the host information at every request.
 #include <QString>
 
 struct SessionHostFacts {

@@ -1,5 +1,5 @@
 # Session protocol and answer parser.
 lumivex_add_qtest(tst_reply_parser SOURCES session/tst_reply_parser.cpp
-  LIBS lumivex_session_protocol lumivex_core lumivex_platform)
+  LIBS lumivex_session_protocol lumivex_host lumivex_platform_host lumivex_core lumivex_platform)
 lumivex_add_qtest(tst_session_protocol SOURCES session/tst_session_protocol.cpp
-  LIBS fake_receiver_session lumivex_session_protocol lumivex_core lumivex_platform)
+  LIBS fake_receiver_session lumivex_session_protocol lumivex_host lumivex_platform_host lumivex_core lumivex_platform)

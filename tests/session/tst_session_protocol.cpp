@@ -1,5 +1,6 @@
 // The session's requests as the fake receiver sees them, byte for byte, and
 // what the session takes from the receiver's answers.
+#include "app/hardinfomanager.h"
 #include "app/settings.h"
 #include "fake_receiver/session_peer.h"
 #include "link/desktop_rtsp_protocol.h"
@@ -83,6 +84,7 @@ private slots:
     void requestsOfOneSession();
     void machineDescription_data();
     void machineDescription();
+    void hostFactsFromHostInformation();
     void audioSetupAnswer_data();
     void audioSetupAnswer();
     void heartbeat_data();
@@ -173,6 +175,21 @@ void SessionProtocolTest::machineDescription()
         QCOMPARE(QByteArray(data, int(length)), body);
         free(data);
     }
+}
+
+void SessionProtocolTest::hostFactsFromHostInformation()
+{
+    // Without a stored name the live host information fills every field.
+    desktop_rtsp_protocol session(QStringLiteral("127.0.0.1"));
+    char* data = nullptr;
+    uint32_t length = 0;
+    session.buildMachineInfoPlist(&data, &length);
+    const QString described = SessionPeer::describePlist(QByteArray(data, int(length)));
+    free(data);
+    const HardInfoManager hardInfo;
+    SessionHostFacts facts{hardInfo.getHostName(), hardInfo.getLocalIp(), hardInfo.getMacAddress()};
+    QCOMPARE(described, SessionPeer::describePlist(desktop_rtsp_protocol::machineInfoPlist(QString(), facts, true)));
+    QVERIFY(described.contains(QStringLiteral("machine_ip:data(") + facts.localIp + QLatin1Char(')')));
 }
 
 void SessionProtocolTest::audioSetupAnswer_data()
