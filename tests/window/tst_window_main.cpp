@@ -84,7 +84,18 @@ private slots:
         DialogChangeName* dialog = again.changeNameDialogForTests();
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->geometry().center().x() / 2, again.geometry().center().x() / 2);
+        QVERIFY(layoutProblems(dialog).isEmpty());
+        screenshot(*dialog, QStringLiteral("dialog-device-name"));
         dialog->close();
+
+        // The reconnect dialog as a lost cast would show it.
+        ConnectingDialog* reconnect = again.reconnectDialog();
+        reconnect->setReconnecting(true);
+        QTimer::singleShot(100, reconnect, [&] {
+            screenshot(*reconnect, QStringLiteral("dialog-reconnect"));
+            reconnect->stopReconnecting();
+        });
+        reconnect->nextAttempt();
     }
 
     void sizeAndPlaceForThisScreen()
