@@ -144,6 +144,31 @@ private slots:
             QVERIFY2(!c.contains("sayHello"), c.constData());
     }
 
+    void moderatorReceiverShowsItsButtons()
+    {
+        FakeReceiverProcess peer;
+        QVERIFY(peer.start({"--name", "Board Room", "--features", "10000"}, peerNs));
+        Halvu_MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* ui = w.form();
+        QTRY_COMPARE_WITH_TIMEOUT(ui->listWidget_deviceList->count(), 1, 4500);
+        QTest::mouseClick(firstRow(w)->form()->btn_connect, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(w.currentPage(), int(PAGE_CONNECTED), 10000);
+        // Shown, but usable only once the moderator service grants them.
+        QVERIFY(ui->btn_controlPanel->isVisible());
+        QVERIFY(!ui->btn_controlPanel->isEnabled());
+        QVERIFY(ui->btn_exclusive->isVisible());
+        screenshot(w, QStringLiteral("e2e-8-connected-moderator"));
+        // The list may drop the receiver's row meanwhile; the window keeps
+        // its own copy of the record.
+        QTest::mouseClick(ui->pushButton_refresh, Qt::LeftButton);
+        QCOMPARE(w.connectedDevice().sn, QStringLiteral("10000"));
+        QTest::mouseClick(ui->btn_disconnect_small, Qt::LeftButton);
+        QCOMPARE(w.currentPage(), int(PAGE_DEVICE_LIST));
+        QVERIFY(ui->btn_controlPanel->isHidden());
+    }
+
     void networkLostPageFollowsTheLink()
     {
         Halvu_MainWindow w;

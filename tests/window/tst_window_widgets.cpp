@@ -381,6 +381,25 @@ private slots:
         QCOMPARE(b * 16 / 646, buttonPixels);
     }
 
+    void moderatorBitOfTheFeatureText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("host");
+        QTest::newRow("10000") << QStringLiteral("10000") << true;
+        QTest::newRow("10040") << QStringLiteral("10040") << true;
+        QTest::newRow("ffff") << QStringLiteral("ffff") << false;
+        QTest::newRow("0x10000") << QStringLiteral("0x10000") << true;
+        QTest::newRow("high bit set") << QStringLiteral("80010000") << true;
+        QTest::newRow("not hexadecimal") << QStringLiteral("sn") << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+    void moderatorBitOfTheFeatureText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, host);
+        QCOMPARE(hasHostFeature(text), host);
+    }
+
     // ---- receiver list -----------------------------------------------------
 
     void listMergesRounds()
