@@ -20,9 +20,14 @@ extern "C" {
 #include <QTcpSocket>
 #include <QThread>
 
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
 
@@ -30,6 +35,12 @@ extern "C" {
 // screen grabber of the process is the plain one.
 static std::atomic<bool> dxgiFailed{false};
 static std::atomic<bool> dxgiKnownAvailable{false};
+
+static int microsecondsSince(std::chrono::steady_clock::time_point t)
+{
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t).count());
+}
 
 float videoBitrate(int cx, int cy, float perPixel)
 {
@@ -327,25 +338,55 @@ const unsigned char* desktop_namager::secureDesktopFrame(int w, int h, bool* app
     return frame;
 }
 
+// Hands bytes to the kernel directly: a write through QTcpSocket that the
+// small send buffer cannot take at once makes Qt register a write notifier,
+// which allocates, for most frames. Waits (3000 ms at a time, like the
+// socket's own wait) until all is taken or a stop is requested. False when
+// the connection is gone; the socket is then closed, so the next packet
+// finds it unconnected.
+bool desktop_namager::writeFully(const char* data, int length)
+{
+    const int fd = static_cast<int>(socket->socketDescriptor());
+    int done = 0;
+    while (done < length) {
+        const ssize_t n = ::send(fd, data + done, length - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            done += static_cast<int>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (stopRequest.load())
+                return true;
+            pollfd p {fd, POLLOUT, 0};
+            ::poll(&p, 1, 3000);
+        } else {
+            socket->abort();
+            return false;
+        }
+    }
+    return true;
+}
+
 int desktop_namager::sendPacket(const char* data, int length, int type, int wait)
 {
     if (!socket || socket->state() != QAbstractSocket::ConnectedState)
         return -1;
     unsigned char header[kVideoPacketHeaderSize];
     writeVideoPacketHeader(header, static_cast<uint32_t>(length), static_cast<uint16_t>(type), platform::tickCount());
-    socket->write(reinterpret_cast<const char*>(header), sizeof header);
-    socket->flush();
+    if (!writeFully(reinterpret_cast<const char*>(header), sizeof header))
+        return 0; // the next packet finds the socket closed
+    // The payload in pieces of at most 600 bytes, each handed over before the
+    // next, so that no more than about one piece ever waits in this program.
     int offset = 0;
     while (stopRequest.load() == 0 && socket->state() == QAbstractSocket::ConnectedState) {
         const int chunk = std::min(kVideoChunkSize, length - offset);
-        socket->write(data + offset, chunk);
-        socket->flush();
-        if (wait > 0 && socket->state() == QAbstractSocket::ConnectedState)
-            socket->waitForBytesWritten(3000);
+        if (!writeFully(data + offset, chunk))
+            break;
         offset += chunk;
         if (offset >= length)
             break;
     }
+    (void)wait; // every piece is waited for; callers all pass 1
     return 0;
 }
 
@@ -473,14 +514,17 @@ void desktop_namager::doWork()
             }
 
             const uint32_t captureStart = platform::tickCount();
+            const auto preciseStart = std::chrono::steady_clock::now();
             lastStart = captureStart;
             bool secure = false;
             const unsigned char* frame = secureDesktopFrame(w, h, &secure);
+            int grabUs = 0;
             if (!secure && grabber) {
                 const uint32_t t0 = platform::tickCount();
                 grabber->setDrawCursor(drawCursorEnabled.load());
                 frame = grabber->capture();
                 captureMs = static_cast<int>(platform::tickCount() - t0);
+                grabUs = microsecondsSince(preciseStart);
             }
             if (!frame) {
                 if (grabber && grabber->bufferSize() == 0) {
@@ -511,6 +555,7 @@ void desktop_namager::doWork()
             const int encodeMs = static_cast<int>(platform::tickCount() - captureStart) - captureMs;
             if (n == 0)
                 continue;
+            const auto sendStart = std::chrono::steady_clock::now();
             if (!sendEncoded(encoder->outputBuffer, n)) {
                 status.store(STATUS_ERROR_STREAM_H264);
                 ScreenCaptureUninit();
@@ -518,6 +563,11 @@ void desktop_namager::doWork()
             }
             isConnectSuccess.store(true);
             updateStats(n, captureMs, encodeMs);
+            if (frameProbe) {
+                const FrameTimings t{grabUs, encoder->lastConvertUs, encoder->lastEncodeUs,
+                                     microsecondsSince(sendStart), microsecondsSince(preciseStart), n};
+                frameProbe(frameProbeContext, t);
+            }
         }
     }
 

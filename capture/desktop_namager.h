@@ -39,6 +39,17 @@ VideoSettings readVideoSettings(int cx, int cy);
 // 5767168 above 1296000 pixels, else 6 bit/s per pixel.
 float videoBitrate(int cx, int cy, float perPixel);
 
+// Where the time of one sent frame went, in microseconds (for the benchmark).
+struct FrameTimings {
+    int grabUs;
+    int convertUs;
+    int encodeUs;
+    int sendUs;
+    int totalUs;      // from the start of the grab to the last byte handed to the socket
+    int bytes;
+};
+using FrameProbe = void (*)(void* context, const FrameTimings& timings);
+
 class desktop_namager : public QObject {
     Q_OBJECT
 public:
@@ -70,6 +81,13 @@ public:
     // A consistent copy of *fpsText, for readers on other threads.
     QString fpsTextCopy() const;
 
+    // Called on the worker thread after every frame sent; set before startMirror.
+    void setFrameProbe(FrameProbe probe, void* context)
+    {
+        frameProbe = probe;
+        frameProbeContext = context;
+    }
+
     static bool dxgiAvailable();
     void ScreenCaptureInit();
     void ScreenCaptureUninit();
@@ -99,6 +117,7 @@ private:
     const unsigned char* secureDesktopFrame(int w, int h, bool* applies);
     void openEncoder(int w, int h);
     bool sendEncoded(const unsigned char* data, int n);
+    bool writeFully(const char* data, int length);
     void retireThread();
 
     QMutex mutex;
@@ -129,4 +148,6 @@ private:
     bool windowMode;
     bool missingBackendLogged = false;
     mutable QMutex statsMutex;
+    FrameProbe frameProbe = nullptr;
+    void* frameProbeContext = nullptr;
 };

@@ -12,18 +12,142 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-// Slice threads for x264. FFmpeg's default (one per core) was measured slower
-// per frame than a few threads on a 16-core machine: every extra slice costs
-// bits and synchronisation, and a full HD frame at "superfast" has too little
-// work to share. The benchmark (tests/video/video_bench) showed, on 16 cores
-// under Xvfb with moving content, encode medians of ... (see the README);
-// 4 threads keep the encode well inside the 50 ms frame interval at a
-// fraction of the CPU time of 16.
+// Slice threads for x264. FFmpeg's default (one per core, sliced) is slower
+// per frame than a few threads: every slice costs bits and a hand-over, and
+// a full HD frame at "superfast" holds too little work to share widely.
+// tests/video/video_bench on a 16-core machine, 1920x1080 moving content,
+// encode median / CPU per frame:
+//   1 thread 26.6 ms / 39 ms, 2: 15.6 / 40, 4: 12.5 / 42.5, 8: 19.2 / 48,
+//   16: 56 / 63 (the 16-thread run could not keep 20 frames a second).
+// 4 gives the shortest encode, the one that decides the time from grab to
+// send, for about 7 % more CPU than 1 or 2.
 static constexpr int kEncoderThreads = 4;
+static std::atomic<int> encoderThreads{kEncoderThreads};
+
+void setVideoEncoderThreads(int threads)
+{
+    encoderThreads.store(threads > 0 ? threads : kEncoderThreads);
+}
+
+static int microsecondsSince(std::chrono::steady_clock::time_point t)
+{
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t).count());
+}
+
+// Colour conversion of a full HD frame takes about 10 ms on one core, as
+// long as the encoding itself: at the source size it is split into bands
+// of rows converted side by side, which takes most of it off the time
+// from grab to send (the CPU time stays the same). A scaled source keeps
+// the one scaler, whose filters reach across rows.
+static constexpr int kConvertBands = 4;
+
+struct ConvertBands {
+    int count = 0;
+    SwsContext* scaler[kConvertBands] = {};
+    int firstRow[kConvertBands] = {};
+    int rows[kConvertBands] = {};
+    std::vector<std::thread> helpers;
+    std::mutex mutex;
+    std::condition_variable start;
+    std::condition_variable finished;
+    uint64_t generation = 0;
+    int pending = 0;
+    bool quit = false;
+    const uint8_t* source = nullptr;
+    int sourceStride = 0;
+    AVFrame* target = nullptr;
+
+    void convert(int band)
+    {
+        const int y = firstRow[band];
+        const uint8_t* src[1] = {source + static_cast<size_t>(y) * sourceStride};
+        const int stride[1] = {sourceStride};
+        uint8_t* dst[3] = {target->data[0] + static_cast<size_t>(y) * target->linesize[0],
+                           target->data[1] + static_cast<size_t>(y / 2) * target->linesize[1],
+                           target->data[2] + static_cast<size_t>(y / 2) * target->linesize[2]};
+        sws_scale(scaler[band], src, stride, 0, rows[band], dst, target->linesize);
+    }
+
+    void helper(int band)
+    {
+        uint64_t seen = 0;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                start.wait(lock, [&] { return quit || generation != seen; });
+                if (quit)
+                    return;
+                seen = generation;
+            }
+            convert(band);
+            std::lock_guard<std::mutex> lock(mutex);
+            if (--pending == 0)
+                finished.notify_one();
+        }
+    }
+
+    void run(const uint8_t* bgra, int stride, AVFrame* frame)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            source = bgra;
+            sourceStride = stride;
+            target = frame;
+            pending = count - 1;
+            ++generation;
+        }
+        start.notify_all();
+        convert(0);
+        std::unique_lock<std::mutex> lock(mutex);
+        finished.wait(lock, [&] { return pending == 0; });
+    }
+
+    ~ConvertBands()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            quit = true;
+        }
+        start.notify_all();
+        for (std::thread& t : helpers)
+            t.join();
+        for (SwsContext* s : scaler)
+            sws_freeContext(s);
+    }
+};
+
+static ConvertBands* makeConvertBands(int width, int height)
+{
+    const int bandRows = (height / kConvertBands) & ~1;
+    if (bandRows < 16)
+        return nullptr;
+    auto* b = new ConvertBands;
+    b->count = kConvertBands;
+    for (int i = 0; i < kConvertBands; ++i) {
+        b->firstRow[i] = i * bandRows;
+        b->rows[i] = i == kConvertBands - 1 ? height - i * bandRows : bandRows;
+        b->scaler[i] = sws_getContext(width, b->rows[i], AV_PIX_FMT_BGRA, width, b->rows[i], AV_PIX_FMT_YUV420P,
+                                      SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+        if (!b->scaler[i]) {
+            delete b;
+            return nullptr;
+        }
+    }
+    for (int i = 1; i < kConvertBands; ++i)
+        b->helpers.emplace_back(&ConvertBands::helper, b, i);
+    return b;
+}
 
 QSize videoEncodeSize(int sourceWidth, int sourceHeight, int requestedWidth, int requestedHeight)
 {
@@ -74,7 +198,7 @@ VideoEncoder* openVideoEncoder(VideoEncoderParams p)
     c->width = e->encodeWidth;
     c->height = e->encodeHeight;
     c->flags2 |= AV_CODEC_FLAG2_FAST;
-    c->thread_count = kEncoderThreads;
+    c->thread_count = encoderThreads.load();
     c->thread_type = FF_THREAD_SLICE;
     c->flags |= AV_CODEC_FLAG_LOW_DELAY | AV_CODEC_FLAG_GLOBAL_HEADER;
     c->time_base = AVRational{1, p.fps};
@@ -114,6 +238,8 @@ VideoEncoder* openVideoEncoder(VideoEncoderParams p)
 
     e->scaler = sws_getContext(e->sourceWidth, e->sourceHeight, AV_PIX_FMT_BGRA, e->encodeWidth, e->encodeHeight,
                                AV_PIX_FMT_YUV420P, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+    if (e->sourceWidth == e->encodeWidth && e->sourceHeight == e->encodeHeight)
+        e->bands = makeConvertBands(e->encodeWidth, e->encodeHeight);
     e->packet = av_packet_alloc();
     e->outputBuffer = static_cast<unsigned char*>(malloc(kVideoOutputCapacity));
     if (!e->scaler || !e->packet || !e->outputBuffer || !e->pictureBuffer) {
@@ -136,13 +262,21 @@ void encodeVideoFrame(VideoEncoder* e, const unsigned char* bgra, unsigned char*
         return;
     const uint8_t* src[1] = {bgra};
     const int stride[1] = {e->sourceWidth * 4};
-    sws_scale(e->scaler, src, stride, 0, e->sourceHeight, e->frame->data, e->frame->linesize);
+    auto t0 = std::chrono::steady_clock::now();
+    if (e->bands)
+        e->bands->run(bgra, stride[0], e->frame);
+    else
+        sws_scale(e->scaler, src, stride, 0, e->sourceHeight, e->frame->data, e->frame->linesize);
+    e->lastConvertUs = microsecondsSince(t0);
+    t0 = std::chrono::steady_clock::now();
 
     e->frame->pts += 1;
     e->frame->pict_type = e->forceKeyFrame ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     e->forceKeyFrame = false;
-    if (avcodec_send_frame(e->context, e->frame) < 0)
+    if (avcodec_send_frame(e->context, e->frame) < 0) {
+        e->lastEncodeUs = microsecondsSince(t0);
         return;
+    }
     int written = 0;
     bool dropped = false;
     while (avcodec_receive_packet(e->context, e->packet) == 0) {
@@ -156,6 +290,7 @@ void encodeVideoFrame(VideoEncoder* e, const unsigned char* bgra, unsigned char*
         }
         av_packet_unref(e->packet);
     }
+    e->lastEncodeUs = microsecondsSince(t0);
     if (dropped) {
         // Later frames refer to the one dropped; start afresh from a key frame.
         e->forceKeyFrame = true;
@@ -174,6 +309,7 @@ void closeVideoEncoder(VideoEncoder* e)
 {
     if (!e)
         return;
+    delete e->bands;
     sws_freeContext(e->scaler);
     avcodec_free_context(&e->context);
     av_frame_free(&e->frame);

@@ -11,6 +11,7 @@ struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
 struct SwsContext;
+struct ConvertBands;
 
 struct VideoEncoderParams {
     int sourceWidth;
@@ -38,8 +39,11 @@ struct VideoEncoder {
     int encodeHeight;
     AVPacket* packet;
     SwsContext* scaler;
+    ConvertBands* bands;         // parallel conversion of horizontal bands; null when scaling
     unsigned char* outputBuffer; // kVideoOutputCapacity bytes
     bool forceKeyFrame;          // the next frame is coded as a key frame
+    int lastConvertUs;           // time of the last frame's colour conversion
+    int lastEncodeUs;            // and of its encoding
 };
 
 constexpr int kVideoOutputCapacity = 1048576;
@@ -57,6 +61,9 @@ VideoEncoder* openVideoEncoder(VideoEncoderParams params);
 // (0: nothing came out for this frame, or it did not fit).
 void encodeVideoFrame(VideoEncoder* encoder, const unsigned char* bgra, unsigned char* out, int* length);
 void closeVideoEncoder(VideoEncoder* encoder);
+// x264 slice threads of encoders opened from now on (the benchmark compares
+// counts); 0 restores the built-in choice.
+void setVideoEncoderThreads(int threads);
 // Codes the next frame as a key frame (a receiver that lost a frame can
 // decode again from there).
 void requestVideoKeyFrame(VideoEncoder* encoder);

@@ -4,6 +4,7 @@ set(_video_libs lumivex_video lumivex_x11 lumivex_core lumivex_platform fake_rec
 
 lumivex_add_qtest(tst_video_encoder SOURCES video/tst_video_encoder.cpp LIBS ${_video_libs} TIMEOUT 60)
 lumivex_add_qtest(tst_video_grabber SOURCES video/tst_video_grabber.cpp LIBS ${_video_libs} XVFB TIMEOUT 60)
+lumivex_add_qtest(tst_video_window SOURCES video/tst_video_window.cpp LIBS ${_video_libs} TIMEOUT 60)
 lumivex_add_qtest(tst_video_cast SOURCES video/tst_video_cast.cpp LIBS ${_video_libs} XVFB TIMEOUT 120)
 
 # Stands in for the companion process that publishes secure-desktop frames.
@@ -15,3 +16,9 @@ add_dependencies(tst_video_cast lumivex-uac-publisher)
 lumivex_add_qtest(tst_video_screens SOURCES video/tst_video_screens.cpp LIBS ${_video_libs} XVFB TIMEOUT 90)
 lumivex_add_qtest(tst_video_screens_two SOURCES video/tst_video_screens.cpp LIBS ${_video_libs} XVFB TIMEOUT 90)
 set_property(TEST tst_video_screens_two APPEND PROPERTY ENVIRONMENT "XVFB_SCREEN=3840x1080x24")
+
+# Benchmark, run by hand (see the README): not registered with CTest.
+add_executable(video-bench video/video_bench.cpp)
+target_include_directories(video-bench PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(video-bench PRIVATE -Wl,--start-group lumivex_video lumivex_x11 lumivex_core lumivex_platform
+  -Wl,--end-group Qt5::Widgets)
