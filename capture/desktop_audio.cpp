@@ -29,6 +29,7 @@ void desktop_audio_encoder::append(const char* data, int bytes)
     QMutexLocker lock(&mutex);
     pcm.append(data, bytes);
     captureTimes.emplace_back(pcm.size(), nowNs());
+    dataArrived.wakeOne();
 }
 
 void desktop_audio_encoder::run()
@@ -46,44 +47,42 @@ void desktop_audio_encoder::run()
         const int a = recorder ? recorder->chunkBytes() : 0;
         const int rate = recorder ? recorder->sampleRate() : 0;
         const int channels = recorder ? recorder->channels() : 0;
+        qint64 capturedAt = 0;
         {
+            // Nothing queued: wait up to 20 ms, but wake as soon as the
+            // recorder queues more, which keeps the delay to the send short.
             QMutexLocker lock(&mutex);
-            if (a <= 0 || pcm.size() < a) {
-                lock.unlock();
-                QThread::msleep(20);
+            const int frameBytes = channels * int(sizeof(float));
+            if (a <= 0 || frameBytes <= 0 || pcm.size() < frameBytes) {
+                dataArrived.wait(&mutex, 20);
                 continue;
             }
+            // Everything queued, in whole frames: packets of varying size
+            // then never wait for the next one.
+            const int take = pcm.size() - pcm.size() % frameBytes;
+            input = pcm.left(take);
+            pcm.remove(0, take);
+            if (!captureTimes.empty())
+                capturedAt = captureTimes.front().second;
+            for (auto& entry : captureTimes)
+                entry.first -= take;
+            while (!captureTimes.empty() && captureTimes.front().first <= 0)
+                captureTimes.pop_front();
         }
-        for (;;) {
-            qint64 capturedAt = 0;
-            {
-                QMutexLocker lock(&mutex);
-                if (pcm.size() < a || !isWorking())
-                    break;
-                input = pcm.left(a);
-                pcm.remove(0, a);
-                if (!captureTimes.empty())
-                    capturedAt = captureTimes.front().second;
-                for (auto& entry : captureTimes)
-                    entry.first -= a;
-                while (!captureTimes.empty() && captureTimes.front().first <= 0)
-                    captureTimes.pop_front();
-            }
-            // Paused: the chunk is dropped, so resuming sends current sound.
-            if (muted.load() || !aac)
-                continue;
-            int length = 0;
-            units.clear();
-            encodeAacFrames(aac, reinterpret_cast<const float*>(input.constData()), input.size(), output.data(), &length,
-                            rate, channels, int(output.size()), &units);
-            // One access unit per datagram: the receiver finds no unit
-            // boundaries inside a payload.
-            int offset = 0;
-            for (int size : units) {
-                if (owner->sendRtpAudio(reinterpret_cast<const char*>(output.data()) + offset, size) && capturedAt)
-                    owner->recordLatency((nowNs() - capturedAt) / 1000);
-                offset += size;
-            }
+        // Paused: the sound is dropped, so resuming sends current sound.
+        if (muted.load() || !aac)
+            continue;
+        int length = 0;
+        units.clear();
+        encodeAacFrames(aac, reinterpret_cast<const float*>(input.constData()), input.size(), output.data(), &length,
+                        rate, channels, int(output.size()), &units);
+        // One access unit per datagram: the receiver finds no unit
+        // boundaries inside a payload.
+        int offset = 0;
+        for (int size : units) {
+            if (owner->sendRtpAudio(reinterpret_cast<const char*>(output.data()) + offset, size) && capturedAt)
+                owner->recordLatency((nowNs() - capturedAt) / 1000);
+            offset += size;
         }
     }
     closeAacEncoder(aac);

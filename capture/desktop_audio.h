@@ -5,7 +5,7 @@
 //
 // Threads: the audio thread (highest priority) runs doWork and the
 // recorder, whose callback queues PCM; the encoder thread takes the queue
-// chunk by chunk, encodes and sends. The session creates, starts, stops and
+// as it comes, encodes and sends. The session creates, starts, stops and
 // deletes the object; the GUI thread may pause and resume the sound.
 //
 // RTP datagram (big-endian):
@@ -49,6 +49,7 @@ protected:
 
 private:
     QMutex mutex;
+    QWaitCondition dataArrived;
     QByteArray pcm;
     std::deque<std::pair<qint64, qint64>> captureTimes;  // (end offset in pcm, capture time ns)
     desktop_audio* owner;
