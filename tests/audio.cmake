@@ -4,6 +4,8 @@ lumivex_add_qtest(tst_aac_encoder SOURCES audio/tst_aac_encoder.cpp
 lumivex_add_qtest(tst_audio_cast SOURCES audio/tst_audio_cast.cpp
   LIBS fake_receiver_session lumivex_audio lumivex_aac lumivex_pulse lumivex_core lumivex_platform
   PULSE TIMEOUT 240)
+lumivex_add_qtest(tst_audio_no_server SOURCES audio/tst_audio_no_server.cpp
+  LIBS fake_receiver_session lumivex_audio lumivex_aac lumivex_pulse lumivex_core lumivex_platform)
 
 # Benchmark of capture-to-send delay and datagram rate; run by hand (see the
 # file's head), not part of the test run.
