@@ -340,8 +340,8 @@ const unsigned char* desktop_namager::secureDesktopFrame(int w, int h, bool* app
 
 // Hands bytes to the kernel directly: a write through QTcpSocket that the
 // small send buffer cannot take at once makes Qt register a write notifier,
-// which allocates, for most frames. Waits (3000 ms at a time, like the
-// socket's own wait) until all is taken or a stop is requested. False when
+// which allocates, for most frames. Waits until all is taken or a stop is
+// requested, looking at the stop request every 100 ms. False when
 // the connection is gone; the socket is then closed, so the next packet
 // finds it unconnected.
 bool desktop_namager::writeFully(const char* data, int length)
@@ -358,7 +358,7 @@ bool desktop_namager::writeFully(const char* data, int length)
             if (stopRequest.load())
                 return true;
             pollfd p {fd, POLLOUT, 0};
-            ::poll(&p, 1, 3000);
+            ::poll(&p, 1, 100);
         } else {
             socket->abort();
             return false;

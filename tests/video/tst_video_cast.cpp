@@ -92,6 +92,7 @@ private slots:
     void connectFailure_data();
     void connectFailure();
     void receiverClosesMidCast();
+    void stopWhileReceiverStalls();
     void pauseSendsNothingUntilResume();
     void secureDesktop_data();
     void secureDesktop();
@@ -233,6 +234,35 @@ void TestVideoCast::receiverClosesMidCast()
     t.start();
     cast.sender->stopMirror();
     QVERIFY(t.elapsed() < 200);
+}
+
+// A receiver that takes no more bytes holds the sender inside a packet; a
+// stop still ends the loop at once, with the rest of the packet unsent.
+void TestVideoCast::stopWhileReceiverStalls()
+{
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(PORT_VIDEO);
+    inet_pton(AF_INET, "127.0.4.11", &a.sin_addr);
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    const int small = 4096, one = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small); // the accepted socket inherits it
+    QVERIFY(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(listener, 1) == 0);
+
+    Cast cast(11, false);
+    cast.sender->startMirror();
+    const int peer = accept(listener, nullptr, nullptr); // and never read
+    QVERIFY(peer >= 0);
+    QTest::qWait(1000); // the key frame alone is far more than the buffers hold
+    QVERIFY(!cast.sender->isConnectSuccess.load());
+    QElapsedTimer t;
+    t.start();
+    cast.sender->stopMirror();
+    QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(cast.sender->status.load(), 0);
+    close(peer);
+    close(listener);
 }
 
 void TestVideoCast::pauseSendsNothingUntilResume()
