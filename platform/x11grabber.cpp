@@ -235,6 +235,13 @@ bool X11ScreenGrabber::grab(bool drawCursor)
             pointerCookie = xcb_query_pointer(conn, root);
         ok = grabWithGetImage();
     }
+    // Pointer shape changes are read every time, so that they never pile up
+    // while the pointer is not drawn.
+    while (xcb_generic_event_t* ev = xcb_poll_for_event(conn)) {
+        if (xfixes && (ev->response_type & 0x7f) == xfixesEventBase + XCB_XFIXES_CURSOR_NOTIFY)
+            cursorStale = true;
+        free(ev);
+    }
     if (!wantCursor)
         return ok;
 
@@ -242,11 +249,6 @@ bool X11ScreenGrabber::grab(bool drawCursor)
     if (!ok) {
         free(p);
         return false;
-    }
-    while (xcb_generic_event_t* ev = xcb_poll_for_event(conn)) {
-        if ((ev->response_type & 0x7f) == xfixesEventBase + XCB_XFIXES_CURSOR_NOTIFY)
-            cursorStale = true;
-        free(ev);
     }
     if (cursorStale)
         refreshCursorImage();
