@@ -47,8 +47,9 @@ int main(int argc, char* argv[])
         QObject::connect(&app, &SingleApplication::instanceStarted, &app,
                          instanceStartedHandler{&w}, Qt::DirectConnection);
 
-        if (!platform::raiseProcessPriority())
+        if (!platform::raiseProcessPriority()) {
             QLOG_DEBUG() << "process priority not raised";
+        }
 
         result = app.exec();
     }

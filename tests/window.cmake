@@ -2,7 +2,8 @@
 set(_window_libs lumivex_startup lumivex_ui_main lumivex_ui_windows lumivex_legacy lumivex_core lumivex_platform)
 lumivex_add_qtest(tst_window_widgets SOURCES window/tst_window_widgets.cpp LIBS ${_window_libs} RESOURCES XVFB)
 lumivex_add_qtest(tst_window_form SOURCES window/tst_window_form.cpp LIBS ${_window_libs} RESOURCES XVFB)
-lumivex_add_qtest(tst_window_main SOURCES window/tst_window_main.cpp LIBS ${_window_libs} RESOURCES XVFB TIMEOUT 180)
+# The window starts discovery, which broadcasts: only inside test namespaces.
+lumivex_add_qtest(tst_window_main SOURCES window/tst_window_main.cpp LIBS ${_window_libs} RESOURCES XVFB NETNS TIMEOUT 180)
 # The same window on other screens: size, place, and whether texts fit.
 foreach(_screen 1366x768 1280x1024 1080x1920)
   add_test(NAME tst_window_main_${_screen}

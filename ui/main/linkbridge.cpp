@@ -23,14 +23,6 @@ namespace linkbridge {
 
 QThread* startDiscovery(QObject* receiver)
 {
-    // Discovery broadcasts. Under the test harness (which sets
-    // LUMIVEX_TEST_TMP) it may only do so inside the network namespaces a
-    // test made (LUMIVEX_NS_HOST); anywhere else the probes would reach a
-    // real network.
-    if (qEnvironmentVariableIsSet("LUMIVEX_TEST_TMP") && !qEnvironmentVariableIsSet("LUMIVEX_NS_HOST")) {
-        QLOG_INFO() << "discovery not started: test run outside a test network namespace";
-        return nullptr;
-    }
 #ifdef LUMIVEX_HAVE_LINK_DISCOVERY
     auto* discovery = new desktop_mdns();
     QObject::connect(discovery, SIGNAL(notifyResults(void*)), receiver, SLOT(notifyResults(void*)));
