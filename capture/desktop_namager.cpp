@@ -208,8 +208,8 @@ bool desktop_namager::dxgiAvailable()
 {
     if (dxgiKnownAvailable.load())
         return true;
-    const auto available = captureBackends().duplicationAvailable;
-    const bool ok = available && available();
+    const CaptureBackends& b = captureBackends();
+    const bool ok = b.duplicationAvailable && b.createDuplicationGrabber && b.duplicationAvailable();
     if (ok)
         dxgiKnownAvailable.store(true);
     return ok;
@@ -273,6 +273,7 @@ int desktop_namager::captureHeight()
 void desktop_namager::ScreenCaptureInit()
 {
     captureMode = currentCaptureMode();
+    grabberIsDuplication = false;
     if (windowMode) {
         QLOG_DEBUG() << "Create PW capture...";
         const auto create = captureBackends().createWindowGrabber;
@@ -284,6 +285,7 @@ void desktop_namager::ScreenCaptureInit()
     } else {
         QLOG_DEBUG() << "Create DXGI capture...";
         grabber = captureBackends().createDuplicationGrabber(captureMode);
+        grabberIsDuplication = grabber != nullptr;
     }
     if (grabber)
         grabber->setDrawCursor(drawCursorEnabled.load());
@@ -527,7 +529,9 @@ void desktop_namager::doWork()
                 grabUs = microsecondsSince(preciseStart);
             }
             if (!frame) {
-                if (grabber && grabber->bufferSize() == 0) {
+                // A duplication grabber that never got a frame: the plain
+                // grabber from now on.
+                if (grabber && grabber->bufferSize() == 0 && grabberIsDuplication) {
                     dxgiFailed.store(true);
                     reinitEncoder = true;
                 }

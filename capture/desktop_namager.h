@@ -138,6 +138,7 @@ private:
     VideoSettings video;
     std::atomic<bool> drawCursorEnabled{false};
     bool reinitEncoder = false;
+    bool grabberIsDuplication = false;
     QSharedMemory uacVisibleMemory;
     QSharedMemory uacFrameMemory;
     QByteArray uacVisiblePath;

@@ -2,6 +2,8 @@
 // grabbed, encoded, framed and sent to the fake receiver, which checks every
 // packet and decodes the stream.
 #include "app/settings.h"
+#include "capture/IScreenGrabber.h"
+#include "capture/capturebackends.h"
 #include "capture/desktop_namager.h"
 #include "capture/uacframes.h"
 #include "fake_receiver/video_sink.h"
@@ -99,6 +101,7 @@ private slots:
     void bitrateFromSettings_data();
     void bitrateFromSettings();
     void extendSwitchWithOneMonitor();
+    void failedDuplicationFallsBackForGood();
     void cleanupTestCase();
 
 private:
@@ -367,6 +370,45 @@ void TestVideoCast::extendSwitchWithOneMonitor()
     QCOMPARE(sender.captureHeight(), 1080);
     saveExtendScreenEnable(0);
     delete sender.fpsText;
+}
+
+namespace {
+std::atomic<int> duplicationGrabbers{0};
+
+// A duplication grabber that never gets a frame.
+class DeadGrabber : public IScreenGrabber {
+public:
+    DeadGrabber() { ++duplicationGrabbers; }
+    const unsigned char* capture() override { return nullptr; }
+    unsigned char* frameBuffer() override { return nullptr; }
+    int bufferSize() override { return 0; }
+    void setDrawCursor(bool) override {}
+};
+} // namespace
+
+// Desktop duplication is preferred where it can run; one that fails before
+// its first frame leaves the plain grabber for the rest of the process.
+// (Last in this program: the fallback is process-wide.)
+void TestVideoCast::failedDuplicationFallsBackForGood()
+{
+    captureBackends().duplicationAvailable = [] { return true; };
+    captureBackends().createDuplicationGrabber = [](int) -> IScreenGrabber* { return new DeadGrabber; };
+    QCursor::setPos(1900, 20);
+    {
+        Cast cast(12);
+        cast.sender->startMirror();
+        QTRY_VERIFY_WITH_TIMEOUT(cast.sink.decodedFrames() >= 5, 5000);
+        QVERIFY(VideoSink::psnr(cast.sink.lastFrame(), withCursor(picture, QPoint(1900, 20))) > 35);
+        QCOMPARE(cast.sink.problems(), QStringList());
+    }
+    QCOMPARE(duplicationGrabbers.load(), 1);
+    {
+        Cast cast(13);
+        cast.sender->startMirror();
+        QTRY_VERIFY_WITH_TIMEOUT(cast.sink.decodedFrames() >= 2, 5000);
+    }
+    QCOMPARE(duplicationGrabbers.load(), 1);
+    captureBackends() = CaptureBackends();
 }
 
 QTEST_MAIN(TestVideoCast)
