@@ -388,6 +388,12 @@ void AudioCastTest::virtualCableAndMuteRestored()
     const double measured = steadyFrequency(sink.pcm());
     QVERIFY2(std::fabs(measured - 1000) < 2, qPrintable(QString::number(measured)));
 
+    // The sound switch off gives the PC its sound back; on mutes it again.
+    setSoundSwitch(0);
+    QVERIFY(waitUntil([] { return !capMuted(); }, 2000));
+    setSoundSwitch(1);
+    QVERIFY(waitUntil([] { return capMuted(); }, 2000));
+
     audio.stopRecorder();
     QCOMPARE(defaultSink(), QStringLiteral("cap"));
     QCOMPARE(capMuted(), mutedBefore);
