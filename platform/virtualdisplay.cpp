@@ -12,6 +12,7 @@ namespace {
 // No driver on this system: the control device does not exist.
 class MissingDriver : public VirtualDisplayDriver {
 public:
+    bool available() const override { return false; }
     bool open() override { return false; }
     void close() override {}
     bool plugIn(const QByteArray&) override { return false; }
@@ -25,6 +26,7 @@ public:
 class RecordingDriver : public VirtualDisplayDriver {
 public:
     explicit RecordingDriver(const QString& path) : path(path) {}
+    bool available() const override { return true; }
     bool open() override { return record(QStringLiteral("open")); }
     void close() override { record(QStringLiteral("close")); }
     bool plugIn(const QByteArray& edid) override

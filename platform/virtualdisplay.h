@@ -15,6 +15,8 @@ namespace platform {
 class VirtualDisplayDriver {
 public:
     virtual ~VirtualDisplayDriver() = default;
+    // Whether a driver is installed at all.
+    virtual bool available() const = 0;
     virtual bool open() = 0;
     virtual void close() = 0;
     virtual bool plugIn(const QByteArray& edid) = 0;

@@ -2,6 +2,11 @@
 
 #include "app/QsLog.h"
 #include "app/settings.h"
+#include "capture/capturebackends.h"
+#include "capture/virtualmonitor.h"
+#include "link/desktop_rtsp.h"
+#include "link/mirrorstatemanager.h"
+#include "platform/virtualdisplay.h"
 #include "platform/clock.h"
 #include "legacy/passworddialog.h"
 #include "ui/main/connectingdialog.h"
@@ -20,6 +25,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDesktopWidget>
+#include <QElapsedTimer>
 #include <QHostInfo>
 #include <QMenu>
 #include <QMouseEvent>
@@ -36,6 +42,13 @@ QString pauseStyle()
     return QStringLiteral(
         "QPushButton{border-radius:0px;image:url(:/res/ic_pause_normal.png);}"
         "QPushButton:pressed{image:url(:/res/ic_pause_pressed.png);}");
+}
+
+QString resumeStyle()
+{
+    return QStringLiteral(
+        "QPushButton{border-radius:0px;image:url(:/res/ic_start_normal.png);}"
+        "QPushButton:pressed{image:url(:/res/ic_start_pressed.png);}");
 }
 
 QSize primaryScreenSize()
@@ -330,6 +343,7 @@ void Halvu_MainWindow::initSourceMenu()
     // Sharing one application window needs the chooser, which this build
     // does not have yet.
     actionShareApp->setVisible(false);
+    actionShareExtend->setVisible(isExtendScreenSupported());
     sourceMenu = new QMenu(this);
     sourceMenu->setObjectName(QStringLiteral("MirrorContent"));
     sourceMenu->addAction(actionShareScreen);
@@ -437,6 +451,11 @@ void Halvu_MainWindow::showSpinner(bool on)
 void Halvu_MainWindow::setPauseStyle()
 {
     ui->pushButton_mirrorSwitch->setStyleSheet(pauseStyle());
+}
+
+void Halvu_MainWindow::setResumeStyle()
+{
+    ui->pushButton_mirrorSwitch->setStyleSheet(resumeStyle());
 }
 
 void Halvu_MainWindow::hideRequestDialogs()
@@ -911,14 +930,46 @@ void Halvu_MainWindow::on_pushButton_return_clicked()
 
 void Halvu_MainWindow::setScreenMode(int mode)
 {
-    // The capture side of the modes (virtual monitor, chooser) comes with
-    // mirroring; here the switch and the share controls follow the mode.
-    if (mode < 0 || mode > 2)
+    switch (mode) {
+    case 0:
+        saveExtendScreenEnable(0);
+        ui->btn_mirror_select_text->setText(tr("share screen"));
+        actionShareScreen->setChecked(true);
+        if (platform::monitorCount() > 1)
+            virtualMonitorPlugOut();
+        break;
+    case 1:
+        saveExtendScreenEnable(1);
+        ui->btn_mirror_select_text->setText(tr("share extend"));
+        actionShareExtend->setChecked(true);
+        plugInVirtualMonitor();
+        break;
+    case 2:
+        saveExtendScreenEnable(0);
+        ui->btn_mirror_select_text->setText(tr("share appliction"));
+        actionShareApp->setChecked(true);
+        if (platform::monitorCount() > 1)
+            virtualMonitorPlugOut();
+        showAppListWidget();
+        break;
+    default:
+        break;
+    }
+}
+
+// A real second monitor serves as the extended screen; only a PC with one
+// monitor gets the virtual one.
+void Halvu_MainWindow::plugInVirtualMonitor()
+{
+    if (platform::monitorCount() > 1)
         return;
-    saveExtendScreenEnable(mode == 1 ? 1 : 0);
-    QAction* actions[] = {actionShareScreen, actionShareExtend, actionShareApp};
-    ui->btn_mirror_select_text->setText(actions[mode]->text());
-    actions[mode]->setChecked(true);
+    QLOG_DEBUG() << "ready to plugin+++++++";
+    virtualMonitorPlugIn(1, 1920, 1080);
+}
+
+bool Halvu_MainWindow::isExtendScreenSupported()
+{
+    return platform::monitorCount() > 1 || platform::virtualDisplayDriver().available();
 }
 
 void Halvu_MainWindow::on_btn_mirror_select_clicked()
@@ -1050,15 +1101,60 @@ void Halvu_MainWindow::on_btn_controlPanel_clicked()
 // Mirroring and moderator actions that come with their own parts of the
 // program; here they only say so.
 
+namespace {
+// The shared window of application-window mode, through the capture side's
+// window backend; without one the window cannot be followed and counts as gone.
+bool sharedWindowExists(WId window)
+{
+    const auto rect = captureBackends().windowRect;
+    return window != 0 && rect && !rect(NativeWindow(window)).isEmpty();
+}
+
+bool sharedWindowMinimized(WId window)
+{
+    const auto minimized = captureBackends().windowMinimized;
+    return minimized && minimized(NativeWindow(window));
+}
+}  // namespace
+
 void Halvu_MainWindow::startMirroring(QString ip)
 {
-    QLOG_INFO() << "mirroring to" << ip << "is not part of this build";
+    if (appWindowMode) {
+        if (!sharedWindowExists(chosenWindow)) {
+            appWindowMode = false;
+            chosenWindow = 0;
+            setScreenMode(0);
+        } else if (sharedWindowMinimized(chosenWindow)) {
+            // Bringing another program's window back is up to its window
+            // manager here; the capture worker waits for it to reappear.
+            QLOG_DEBUG() << "shared window is minimised";
+        }
+    }
+    if (ip.isEmpty())
+        return;
+    delete stateManager;
+    stateManager = new MirrorStateManager(ip);
+    if (rtsp) {
+        rtsp->stopRTSP();
+        delete rtsp;
+        rtsp = nullptr;
+    }
+    rtsp = new desktop_rtsp(ip.toLatin1().constData(), appWindowMode, NativeWindow(chosenWindow));
+    rtsp->setUnusedFlag(true);
+    if (appWindowMode) {
+        connect(rtsp, &desktop_rtsp::applicationWndExit, this, &Halvu_MainWindow::applicationWndExitSlot);
+        connect(rtsp, &desktop_rtsp::applicationWndMin, this, &Halvu_MainWindow::applicationWndMinSlot);
+    }
+    connect(rtsp, SIGNAL(notifyStatus(int)), this, SLOT(mirroringStatus(int)));
+    // The frame-rate text ("/Video/showfps") has no place in this window.
+    rtsp->startRTSP();
 }
 
 void Halvu_MainWindow::stopMirroring()
 {
     userStopped = true;
     if (rtsp) {
+        rtsp->stopRTSP();
         delete rtsp;
         rtsp = nullptr;
     }
@@ -1066,20 +1162,147 @@ void Halvu_MainWindow::stopMirroring()
         leaveApplicationMode();
 }
 
-void Halvu_MainWindow::mirroringStatus(int) {}
-void Halvu_MainWindow::applicationWndExitSlot() {}
-void Halvu_MainWindow::applicationWndMinSlot() {}
+void Halvu_MainWindow::mirroringStatus(int status)
+{
+    if (status == STATUS_CONNECTED) {
+        showMinimized();
+        connectingDialog->stopReconnecting();
+        if (stateManager)
+            stateManager->isReconnect.store(1);
+        return;
+    }
+    stopMirroring();
+    showNormal();
+    if (status == STATUS_ERROR_STREAM_H264) {
+        debugTrace("STATUS_ERROR_STREAM_H264");
+        // The receiver may still say it ended the cast on purpose.
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 1000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (stateManager && stateManager->isReconnect.load() == 0) {
+                QLOG_ERROR() << " is disconnected by user cutoff";
+                connectingDialog->stopReconnecting();
+                ui->stackedWidget_mirrorBtns->setCurrentIndex(0);
+                return;
+            }
+            QThread::msleep(10);
+        }
+        debugTrace("isReconnect is true");
+        connectingDialog->setReconnecting(true);
+        reconnectMirroring();
+        connectingDialog->nextAttempt();
+        return;
+    }
+    if (connectingDialog->isReconnecting()) {
+        connectingDialog->nextAttempt();
+        if (connectingDialog->isReconnecting())
+            reconnectMirroring();
+    }
+}
+
+void Halvu_MainWindow::reconnectMirroring()
+{
+    while (quint32(platform::tickCount() - lastMirrorStart) <= 1000)
+        QThread::msleep(100);
+    if (rtsp)
+        return;
+    debugTrace("reconnect the device 2");
+    startMirroring(receiverIp);
+    lastMirrorStart = platform::tickCount();
+    debugTrace("reconnect the device 3");
+}
+
+void Halvu_MainWindow::applicationWndExitSlot()
+{
+    if (rtsp) {
+        rtsp->stopRTSP();
+        delete rtsp;
+        rtsp = nullptr;
+    }
+    if (appWindowMode)
+        leaveApplicationMode();
+    showNormal();
+    leaveApplicationMode();
+    ui->stackedWidget_mirrorBtns->setCurrentIndex(0);
+    setPauseStyle();
+}
+
+void Halvu_MainWindow::applicationWndMinSlot()
+{
+    if (rtsp)
+        setResumeStyle();
+    showNormal();
+}
 
 void Halvu_MainWindow::on_btn_mirror_clicked()
 {
-    QLOG_INFO() << "mirror button: mirroring is not part of this build";
+    pendingRequest = 0;
+    auto askHost = [this] {
+        emit signalSendMessage(3, true);
+        waitDialog.setWaitingScreenShare();
+        waitDialog.show();
+        waitDialog.raise();
+        requestTimer.stop();
+        questionTimer.stop();
+    };
+    if (serverVersionCode < 1) {
+        if (hasHostFeature(currentDevice.sn))
+            askHost();
+        else
+            checkState(ST_CAST_ALLOWED);
+        return;
+    }
+    switch (castModeState) {
+    case -1:
+        noticeWidget->move(x() + width() / 2 - noticeWidget->width() / 2,
+                           y() + height() / 2 - noticeWidget->height() / 2);
+        noticeWidget->showNotice(tr("str_receiver_forbid"));
+        break;
+    case 0:
+        askHost();
+        break;
+    case 1:
+        checkState(ST_CAST_ALLOWED);
+        break;
+    case 2:
+        if (!rtsp)
+            checkState(ST_CAST_ALLOWED);
+        break;
+    default:
+        break;
+    }
 }
 
-void Halvu_MainWindow::on_pushButton_mirrorSwitch_clicked() {}
+void Halvu_MainWindow::on_pushButton_mirrorSwitch_clicked()
+{
+    QLOG_DEBUG() << "11111";
+    if (quint32(platform::tickCount() - lastMirrorStart) <= 1000 || !rtsp)
+        return;
+    if (rtsp->isMirrorPaused()) {
+        if (appWindowMode && !sharedWindowExists(chosenWindow)) {
+            QLOG_DEBUG() << "resume mirror,wnd is exit";
+            leaveApplicationMode();
+        }
+        rtsp->resumeMirror();
+        setPauseStyle();
+        lastMirrorStart = platform::tickCount();
+    } else {
+        setResumeStyle();
+        rtsp->pauseMirror();
+        lastMirrorStart = 0;  // a resume is accepted at once
+    }
+}
 
 void Halvu_MainWindow::on_pushButton_mirrorStop_clicked()
 {
-    stopMirroring();
+    if (rtsp) {
+        rtsp->stopRTSP();
+        delete rtsp;
+        rtsp = nullptr;
+    }
+    if (appWindowMode)
+        leaveApplicationMode();
     ui->stackedWidget_mirrorBtns->setCurrentIndex(0);
     setPauseStyle();
 }

@@ -24,6 +24,8 @@ class desktop_preview;
 class QWidgetMainControl;
 class ApplistWidget;
 class LineEdit;
+class desktop_rtsp;
+class MirrorStateManager;
 
 // Window-status codes handled by checkState().
 enum WindowStatus {
@@ -112,6 +114,11 @@ public:
     void startCheckPinCode(QString pin);
 
     bool getUserStopped() const { return userStopped; }
+    desktop_rtsp* session() const { return rtsp; }
+    MirrorStateManager* stateListener() const { return stateManager; }
+    // Whether the extended-desktop mode can be offered here: a second
+    // monitor exists or a virtual display driver can add one.
+    static bool isExtendScreenSupported();
 
 signals:
     void SignalNotifyStatus(int status);
@@ -218,6 +225,7 @@ private:
     void startSayByeByeThread();
     void showSpinner(bool on);
     void setPauseStyle();
+    void setResumeStyle();
     void hideRequestDialogs();
     void askClient(DialogMainControl& dialog, void (DialogMainControl::*setter)(QString),
                    void (Halvu_MainWindow::*allow)(), void (Halvu_MainWindow::*refuse)());
@@ -227,15 +235,17 @@ private:
     void showAppListWidget();
     void leaveApplicationMode();
     void switchExtendScreenOff();
+    void reconnectMirroring();
+    void plugInVirtualMonitor();
 
     Ui_Halvu_MainWindow* ui;
     QPoint dragOffset;
     bool dragging = false;
-    QObject* rtsp = nullptr;
+    desktop_rtsp* rtsp = nullptr;
     quint32 lastMirrorStart = 0;
     PassWorddialog* passwordDialog = nullptr;
     ConnectingDialog* connectingDialog = nullptr;
-    QObject* stateManager = nullptr;
+    MirrorStateManager* stateManager = nullptr;
     QTimer* networkTimer = nullptr;
     QString networkName;
     bool networkWasAlive = false;

@@ -30,4 +30,7 @@ if(TARGET lumivex_virtualmonitor)
   target_link_libraries(lumivex_ui_main PUBLIC lumivex_virtualmonitor)
   target_compile_definitions(lumivex_ui_main PRIVATE LUMIVEX_HAVE_VIRTUAL_MONITOR)
 endif()
+# Casting: the session and its state listener.
+target_link_libraries(lumivex_ui_main PUBLIC lumivex_session lumivex_link_commands lumivex_virtualmonitor
+  lumivex_virtualdisplay)
 lumivex_register_lib(lumivex_ui_main)
