@@ -460,7 +460,13 @@ void desktop_namager::doWork()
     } else {
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         ScreenCaptureInit();
-        uint32_t lastStart = 0;
+        // Frames start on a running deadline, one interval after the one
+        // before: a sleep that ends late, or a clock read just before its
+        // millisecond turns, does not push every later frame back, so the
+        // configured rate is kept. A round more than an interval late starts
+        // the count afresh instead of racing to catch up.
+        uint32_t deadline = 0;
+        bool firstRound = true;
         int captureMs = 0;
         bool retrying = false;
         bool encoderFailed = false;
@@ -470,11 +476,10 @@ void desktop_namager::doWork()
                 ScreenCaptureUninit();
                 break;
             }
-            const uint32_t now = platform::tickCount();
-            if (now - lastStart < interval) {
-                const uint32_t rest = interval - (now - lastStart);
-                if (rest > 5)
-                    QThread::msleep(rest);
+            if (!firstRound) {
+                const int32_t rest = static_cast<int32_t>(deadline - platform::tickCount());
+                if (rest > 5) // a round that is nearly due starts at once
+                    QThread::msleep(static_cast<unsigned long>(rest));
             }
 
             int w, h;
@@ -517,7 +522,11 @@ void desktop_namager::doWork()
 
             const uint32_t captureStart = platform::tickCount();
             const auto preciseStart = std::chrono::steady_clock::now();
-            lastStart = captureStart;
+            if (firstRound || static_cast<int32_t>(captureStart - deadline) > static_cast<int32_t>(interval))
+                deadline = captureStart + interval;
+            else
+                deadline += interval;
+            firstRound = false;
             bool secure = false;
             const unsigned char* frame = secureDesktopFrame(w, h, &secure);
             int grabUs = 0;
