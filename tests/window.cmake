@@ -7,7 +7,8 @@ lumivex_add_qtest(tst_window_main SOURCES window/tst_window_main.cpp LIBS ${_win
 # The same window on other screens: size, place, and whether texts fit.
 foreach(_screen 1366x768 1280x1024 1080x1920)
   add_test(NAME tst_window_main_${_screen}
-           COMMAND ${LUMIVEX_HARNESS}/with-env.sh ${LUMIVEX_HARNESS}/with-xvfb.sh $<TARGET_FILE:tst_window_main>
+           COMMAND ${LUMIVEX_HARNESS}/with-env.sh ${LUMIVEX_HARNESS}/with-netns.sh ${LUMIVEX_HARNESS}/with-xvfb.sh
+                   $<TARGET_FILE:tst_window_main>
                    sizeAndPlaceForThisScreen textsFitOnEveryPage)
   set_tests_properties(tst_window_main_${_screen} PROPERTIES TIMEOUT 120 ENVIRONMENT
     "LUMIVEX_BINARY_DIR=${CMAKE_BINARY_DIR};LUMIVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};XVFB_SCREEN=${_screen}x24")

@@ -6,6 +6,7 @@
 //                 [--pin P] [--reply TEXT|silence|close] [--reply-split N]
 //                 [--stop-mirror MS] [--state MS:TEXT]... [--input MS:SPEC]...
 //                 [--channels LIST] [--exit-after MS] [--scenario FILE]
+//                 [--save-frame FILE]
 //                 [--discovery-reply TEXT|hex:BYTES|off] [--discovery-alt-reply ...]
 //
 // A scenario file holds the same options, one "key = value" per line
@@ -30,6 +31,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QImage>
 #include <QTextStream>
 #include <QTimer>
 #include <cstdio>
@@ -151,17 +153,18 @@ int main(int argc, char** argv)
                                       "discovery,command,state,reverse,session,video");
     const QCommandLineOption exitAfter("exit-after", "End by itself after MS.", "ms", "0");
     const QCommandLineOption scenario("scenario", "Read options from FILE.", "file");
+    const QCommandLineOption saveFrame("save-frame", "Keep the latest decoded video picture in FILE (PNG).", "file");
     const QCommandLineOption discoveryReply("discovery-reply",
                                             "Answer to the main probe: text, hex:BYTES, or off.", "answer");
     const QCommandLineOption discoveryAltReply("discovery-alt-reply",
                                                "Answer to the alternate probe: text, hex:BYTES, or off.", "answer");
-    parser.addOptions({address, name, features, password, pin, reply, replySplit, stopMirror, state, input,
+    parser.addOptions({address, name, features, password, pin, reply, replySplit, stopMirror, state, input, saveFrame,
                        channels, exitAfter, scenario, discoveryReply, discoveryAltReply});
 
     QStringList args = app.arguments();
     {
         QCommandLineParser pre;
-        pre.addOptions({address, name, features, password, pin, reply, replySplit, stopMirror, state, input,
+        pre.addOptions({address, name, features, password, pin, reply, replySplit, stopMirror, state, input, saveFrame,
                         channels, exitAfter, scenario, discoveryReply, discoveryAltReply});
         pre.addHelpOption();
         pre.parse(args);
@@ -321,9 +324,16 @@ int main(int argc, char** argv)
                 say(QStringLiteral("session %1 %2").arg(r.kind, r.plist));
             }
             const int n = rtp->datagramCount();
-            if (n > 0 && (rtpSeen == 0 || n / 100 > rtpSeen / 100))
-                say(QStringLiteral("rtp %1 faults %2").arg(n).arg(rtp->headerFaults() + rtp->sequenceFaults() +
-                                                                    rtp->decodeFaults()));
+            if (n > 0 && (rtpSeen == 0 || n / 100 > rtpSeen / 100)) {
+                // The main tone of the last second decoded, 0 when silent.
+                const std::vector<int16_t> pcm = rtp->pcm();
+                const size_t second = 2 * 44100;
+                const std::vector<int16_t> tail(pcm.size() > second ? pcm.end() - second : pcm.begin(), pcm.end());
+                say(QStringLiteral("rtp %1 faults %2 tone %3")
+                        .arg(n)
+                        .arg(rtp->headerFaults() + rtp->sequenceFaults() + rtp->decodeFaults())
+                        .arg(qRound(tone::frequency(tail, 44100))));
+            }
             rtpSeen = n;
         });
         poll->start(100);
@@ -333,7 +343,16 @@ int main(int argc, char** argv)
 #ifdef FAKE_RECEIVER_HAS_VIDEO
     if (run.contains(QLatin1String("video"))) {
         auto* video = new VideoSink(&app);
-        QObject::connect(video, &VideoSink::packetReceived, [video](int type) {
+        const QString framePath = parser.value(saveFrame);
+        QObject::connect(video, &VideoSink::packetReceived, [video, framePath](int type) {
+            // Every tenth picture, written whole before it replaces the last.
+            if (!framePath.isEmpty() && type == VIDEO_PACKET_FRAME && video->decodedFrames() % 10 == 1) {
+                const QImage picture = video->lastFrame();
+                if (!picture.isNull() && picture.save(framePath + QStringLiteral(".part"), "PNG")) {
+                    QFile::remove(framePath);
+                    QFile::rename(framePath + QStringLiteral(".part"), framePath);
+                }
+            }
             const int n = video->packets().size();
             if (n <= 3 || n % 100 == 0)
                 say(QStringLiteral("video %1 packets %2 decoded %3 problems %4")
