@@ -30,7 +30,9 @@ extern "C" {
 //   1 thread 26.6 ms / 39 ms, 2: 15.6 / 40, 4: 12.5 / 42.5, 8: 19.2 / 48,
 //   16: 56 / 63 (the 16-thread run could not keep 20 frames a second).
 // 4 gives the shortest encode, the one that decides the time from grab to
-// send, for about 7 % more CPU than 1 or 2.
+// send, for about 7 % more CPU than 1 or 2. Later runs on the same (shared)
+// machine moved by up to 40 % with its load; 3 to 6 threads stayed within
+// that noise of each other, 1, 2, 8 and 16 did not.
 static constexpr int kEncoderThreads = 4;
 static std::atomic<int> encoderThreads{kEncoderThreads};
 
