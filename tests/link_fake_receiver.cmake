@@ -9,7 +9,7 @@ endforeach()
 
 add_executable(fake-receiver ${CMAKE_CURRENT_LIST_DIR}/fake_receiver/main.cpp)
 target_link_libraries(fake-receiver PRIVATE
-  fake_receiver_discovery fake_receiver_command fake_receiver_state fake_receiver_reverse Qt5::Network)
+  fake_receiver_discovery fake_receiver_command fake_receiver_state fake_receiver_reverse Qt5::Network Qt5::Widgets)
 
 # The video and session sides come from their own fragments, which may be
 # included after this one: look for them once every fragment has been read.

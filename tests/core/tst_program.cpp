@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTranslator>
 #include <QtTest>
@@ -41,6 +42,22 @@ int windowsOfSize(const QString& size)
     p.waitForFinished(5000);
     const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
     return out.count(QRegularExpression(QStringLiteral("\\s") + QRegularExpression::escape(size) + QStringLiteral("\\+")));
+}
+
+// Sizes of the program's top-level windows, topmost first.
+QList<QSize> programWindowsTopFirst()
+{
+    QProcess p;
+    p.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    p.waitForFinished(5000);
+    QList<QSize> out;
+    QRegularExpression re(QStringLiteral("\\(\"lumivex\" \"Lumivex\"\\)\\s+(\\d+)x(\\d+)\\+"));
+    for (const QString& line : QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const auto m = re.match(line);
+        if (m.hasMatch())
+            out << QSize(m.captured(1).toInt(), m.captured(2).toInt());
+    }
+    return out;
 }
 
 bool waitForLog(const QString& needle, int count, int ms)
@@ -112,6 +129,24 @@ private slots:
         QCOMPARE(fourth.exitCode(), 0);
         QCOMPARE(third.state(), QProcess::Running);
         stopProcess(third);
+    }
+
+    void firstStartNameDialogIsOnTop()
+    {
+        // No stored name: the rename dialog opens, and being modal it must
+        // not end up behind the window (there is no window manager here).
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Lumivex")).clear();
+        QProcess p;
+        p.start(programPath(), QStringList());
+        QVERIFY(p.waitForStarted(5000));
+        QList<QSize> windows;
+        QTRY_VERIFY_WITH_TIMEOUT((windows = programWindowsTopFirst()).size() >= 2, 10000);
+        QTest::qWait(500);
+        windows = programWindowsTopFirst();
+        QVERIFY2(windows.first().width() * windows.first().height() <
+                     windows.at(1).width() * windows.at(1).height(),
+                 "the name dialog is not the topmost window");
+        stopProcess(p);
     }
 
     void missingLogFolderDoesNotStopStartUp()

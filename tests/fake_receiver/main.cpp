@@ -28,7 +28,10 @@
 #include "fake_receiver/video_sink.h"
 #endif
 
+#include <QApplication>
 #include <QCommandLineParser>
+#include <QLabel>
+#include <QPixmap>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
@@ -132,7 +135,19 @@ QStringList scenarioArguments(const QString& path, bool* ok)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // --show puts what the receiver decodes in a window, for a person to watch.
+    // The application object sees only the program name: a GUI application
+    // would take options such as --name for itself.
+    bool show = false;
+    QStringList original;
+    for (int i = 0; i < argc; ++i) {
+        original << QString::fromLocal8Bit(argv[i]);
+        show = show || qstrcmp(argv[i], "--show") == 0;
+    }
+    int appArgc = 1;
+    std::unique_ptr<QCoreApplication> application(show ? new QApplication(appArgc, argv)
+                                                       : new QCoreApplication(appArgc, argv));
+    QCoreApplication& app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("fake-receiver"));
 
     QCommandLineParser parser;
@@ -153,18 +168,19 @@ int main(int argc, char** argv)
                                       "discovery,command,state,reverse,session,video");
     const QCommandLineOption exitAfter("exit-after", "End by itself after MS.", "ms", "0");
     const QCommandLineOption scenario("scenario", "Read options from FILE.", "file");
+    const QCommandLineOption showOption("show", "Show the decoded picture in a window.");
     const QCommandLineOption saveFrame("save-frame", "Keep the latest decoded video picture in FILE (PNG).", "file");
     const QCommandLineOption discoveryReply("discovery-reply",
                                             "Answer to the main probe: text, hex:BYTES, or off.", "answer");
     const QCommandLineOption discoveryAltReply("discovery-alt-reply",
                                                "Answer to the alternate probe: text, hex:BYTES, or off.", "answer");
-    parser.addOptions({address, name, features, password, pin, reply, replySplit, stopMirror, state, input, saveFrame,
+    parser.addOptions({address, name, features, password, pin, reply, replySplit, stopMirror, state, input, saveFrame, showOption,
                        channels, exitAfter, scenario, discoveryReply, discoveryAltReply});
 
-    QStringList args = app.arguments();
+    QStringList args = original;
     {
         QCommandLineParser pre;
-        pre.addOptions({address, name, features, password, pin, reply, replySplit, stopMirror, state, input, saveFrame,
+        pre.addOptions({address, name, features, password, pin, reply, replySplit, stopMirror, state, input, saveFrame, showOption,
                         channels, exitAfter, scenario, discoveryReply, discoveryAltReply});
         pre.addHelpOption();
         pre.parse(args);
@@ -344,6 +360,20 @@ int main(int argc, char** argv)
     if (run.contains(QLatin1String("video"))) {
         auto* video = new VideoSink(&app);
         const QString framePath = parser.value(saveFrame);
+        QLabel* screen = nullptr;
+        if (show) {
+            screen = new QLabel;
+            screen->setWindowTitle(QStringLiteral("Receiver screen: %1").arg(parser.value(name)));
+            screen->setText(QStringLiteral("Waiting for a cast..."));
+            screen->setAlignment(Qt::AlignCenter);
+            screen->resize(960, 540);
+            screen->show();
+            QObject::connect(video, &VideoSink::packetReceived, screen, [video, screen](int type) {
+                if (type == VIDEO_PACKET_FRAME && !video->lastFrame().isNull())
+                    screen->setPixmap(QPixmap::fromImage(video->lastFrame().scaled(
+                        screen->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+            });
+        }
         QObject::connect(video, &VideoSink::packetReceived, [video, framePath](int type) {
             // Every tenth picture, written whole before it replaces the last.
             if (!framePath.isEmpty() && type == VIDEO_PACKET_FRAME && video->decodedFrames() % 10 == 1) {

@@ -1479,4 +1479,16 @@ void Halvu_MainWindow::mouseReleaseEvent(QMouseEvent*)
 
 void Halvu_MainWindow::resizeEvent(QResizeEvent*) {}
 
+void Halvu_MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // The first-start name dialog opens before the window appears; without a
+    // window manager to keep it on top it would end up hidden behind the
+    // window, and being modal, lock it.
+    QTimer::singleShot(0, this, [this] {
+        if (changeNameDialog.isVisible())
+            changeNameDialog.raise();
+    });
+}
+
 #include "halvu_mainwindow.moc"
