@@ -178,8 +178,20 @@ private slots:
         const double db = VideoSink::psnr(frame, expected);
         QVERIFY2(db > 28.0, qPrintable(QStringLiteral("PSNR %1 dB").arg(db)));
 
-        // Stop: TEARDOWN reaches the receiver, nothing else is reported.
+        // Pause and resume: the switch acts at least 1000 ms after a start or
+        // resume; a resume right after a pause is taken at once.
         w.showNormal();
+        QTest::qWait(1100);
+        QTest::mouseClick(w.form()->pushButton_mirrorSwitch, Qt::LeftButton);
+        QVERIFY(w.session()->isMirrorPaused());
+        QVERIFY(w.form()->pushButton_mirrorSwitch->styleSheet().contains(QStringLiteral("ic_start_normal")));
+        QTest::mouseClick(w.form()->pushButton_mirrorSwitch, Qt::LeftButton);
+        QVERIFY(!w.session()->isMirrorPaused());
+        QVERIFY(w.form()->pushButton_mirrorSwitch->styleSheet().contains(QStringLiteral("ic_pause_normal")));
+        QTest::mouseClick(w.form()->pushButton_mirrorSwitch, Qt::LeftButton);  // too soon after the resume
+        QVERIFY(!w.session()->isMirrorPaused());
+
+        // Stop: TEARDOWN reaches the receiver, nothing else is reported.
         QTest::mouseClick(w.form()->pushButton_mirrorStop, Qt::LeftButton);
         QVERIFY(w.session() == nullptr);
         QVERIFY(peer.waitFor(QStringLiteral("session TEARDOWN"), 5000) >= 0);
@@ -191,6 +203,22 @@ private slots:
                                      peer.linesStartingWith(QStringLiteral("command-closed")).last().text.contains(
                                          QString::fromLatin1(QByteArray("sayByebye").toHex())),
                                  5000);
+    }
+
+    void videoRefusedEndsTheCastQuietly()
+    {
+        FakeReceiverProcess peer;
+        QVERIFY(peer.start(peerArgs({"--channels", "discovery,command,state,reverse,session"}), peerNs));
+        Halvu_MainWindow w;
+        connectTo(w);
+        QTest::mouseClick(w.form()->btn_mirror, Qt::LeftButton);
+        QVERIFY(peer.waitFor(QStringLiteral("session SETUP video"), 8000) >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(w.session() == nullptr, 8000);
+        QTest::qWait(500);
+        QVERIFY(!w.isMinimized());
+        QVERIFY(!w.reconnectDialog()->isVisible());
+        QVERIFY(peer.linesStartingWith(QStringLiteral("session TEARDOWN")).isEmpty());
+        QCOMPARE(w.form()->stackedWidget_mirrorBtns->currentIndex(), 0);  // the mirror button again
     }
 
     void receiverStopsTheCast()
@@ -277,6 +305,7 @@ private slots:
         QCOMPARE(highest, 20);
         QVERIFY2(t.elapsed() >= 19000, qPrintable(QString::number(t.elapsed())));
         QVERIFY(w.session() == nullptr);
+        QCOMPARE(w.form()->stackedWidget_mirrorBtns->currentIndex(), 0);
     }
 
     void extendedDesktopPlugsTheVirtualMonitor()

@@ -1192,12 +1192,16 @@ void Halvu_MainWindow::mirroringStatus(int status)
         connectingDialog->setReconnecting(true);
         reconnectMirroring();
         connectingDialog->nextAttempt();
-        return;
-    }
-    if (connectingDialog->isReconnecting()) {
+    } else if (connectingDialog->isReconnecting()) {
         connectingDialog->nextAttempt();
         if (connectingDialog->isReconnecting())
             reconnectMirroring();
+    }
+    // Nothing casts and nothing will retry: the controls must not keep
+    // offering pause and stop of a cast that is gone.
+    if (!rtsp && !connectingDialog->isReconnecting()) {
+        ui->stackedWidget_mirrorBtns->setCurrentIndex(0);
+        setPauseStyle();
     }
 }
 

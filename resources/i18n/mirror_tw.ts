@@ -1,0 +1,11 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_TW">
+<context>
+    <name>Halvu_MainWindow</name>
+    <message>
+        <source>str_receiver_forbid</source>
+        <translation>此功能已在接收端停用！</translation>
+    </message>
+</context>
+</TS>
