@@ -6,12 +6,33 @@
 #include "fake_receiver/video_sink.h"
 #include "link/desktop_rtsp.h"
 
+#include <QDBusConnection>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+// Stand-in for the desktop's screen saver service, answering on its own bus
+// connection while the session thread calls it.
+class FakeScreenSaver : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+public:
+    QSet<uint> active;
+    int inhibits = 0;
+    uint next = 7;
+public slots:
+    uint Inhibit(const QString&, const QString&)
+    {
+        ++inhibits;
+        active.insert(++next);
+        return next;
+    }
+    void UnInhibit(uint cookie) { active.remove(cookie); }
+};
 
 namespace {
 const char* const kPeer = "127.0.0.71";
@@ -85,8 +106,59 @@ struct Cast {
 
 class TestSessionThread : public QObject {
     Q_OBJECT
+    QProcess bus;
+    FakeScreenSaver screenSaver;
+
 private slots:
-    void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("Lumivex")); }
+    void initTestCase()
+    {
+        QCoreApplication::setApplicationName(QStringLiteral("Lumivex"));
+        bus.start(QStringLiteral("dbus-daemon"),
+                  {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        QVERIFY(bus.waitForReadyRead(5000));
+        const QByteArray address = bus.readLine().trimmed();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        QDBusConnection service = QDBusConnection::connectToBus(QString::fromLatin1(address), QStringLiteral("saver"));
+        QVERIFY(service.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &screenSaver,
+                                       QDBusConnection::ExportAllSlots));
+        QVERIFY(service.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+    }
+    void cleanupTestCase()
+    {
+        bus.kill();
+        bus.waitForFinished(2000);
+    }
+
+    void keptAwakeExactlyWhileCasting_data()
+    {
+        QTest::addColumn<bool>("reachable");
+        QTest::newRow("cast") << true;
+        QTest::newRow("session port refused") << false;
+    }
+    void keptAwakeExactlyWhileCasting()
+    {
+        QFETCH(bool, reachable);
+        SessionPeer peer(QHostAddress(QString::fromLatin1(kPeer)));
+        peer.setPorts(0, 0);
+        VideoSink video;
+        if (reachable) {
+            QVERIFY(peer.start());
+            QVERIFY(video.listen(QHostAddress(QString::fromLatin1(kPeer))));
+        }
+        const int before = screenSaver.inhibits;
+        Cast cast(kPeer);
+        cast.rtsp->startRTSP();
+        if (reachable) {
+            QTRY_COMPARE_WITH_TIMEOUT(cast.codes(), QList<int>{0}, 10000);
+            QCOMPARE(screenSaver.active.size(), 1);
+            cast.rtsp->stopRTSP();
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(cast.codes(), QList<int>{256}, 10000);
+            QTRY_VERIFY(!cast.rtsp->isRunning());
+        }
+        QCOMPARE(screenSaver.inhibits, before + 1);
+        QTRY_VERIFY(screenSaver.active.isEmpty());
+    }
 
     void normalCastThenUserStop()
     {
