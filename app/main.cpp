@@ -6,7 +6,7 @@
 #include "platform/process.h"
 #include "ui/main/halvu_mainwindow.h"
 
-#include <QDesktopWidget>
+#include <QScreen>
 #include <QDir>
 #include <QStandardPaths>
 
@@ -40,7 +40,7 @@ int main(int argc, char* argv[])
     {
         Halvu_MainWindow w;
         w.show();
-        const QRect screen = QApplication::desktop()->screenGeometry(-1);
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
         const CentrePosition pos = centreOnPrimary(screen.width(), screen.height(), w.width(), w.height());
         w.move(pos.x, pos.y);
 

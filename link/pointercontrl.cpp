@@ -12,9 +12,7 @@
 #include <QtEndian>
 #include <exception>
 
-#ifdef LUMIVEX_HAVE_SERVICE_CONTROLLER
 #include "app/servicecontroller.h"
-#endif
 
 namespace {
 // Keysyms that are not plain Latin-1 characters, and the virtual key of each.
@@ -45,12 +43,7 @@ constexpr uint32_t kOskDebounceMs = 2000;
 
 bool defaultServiceRunning()
 {
-#ifdef LUMIVEX_HAVE_SERVICE_CONTROLLER
     return QtServiceController(QStringLiteral("Brandelremote")).isRunning();
-#else
-    QLOG_DEBUG() << "no service controller in this build: companion service taken as not running";
-    return false;
-#endif
 }
 }  // namespace
 

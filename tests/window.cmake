@@ -14,9 +14,7 @@ foreach(_screen 1366x768 1280x1024 1080x1920)
     "LUMIVEX_BINARY_DIR=${CMAKE_BINARY_DIR};LUMIVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};XVFB_SCREEN=${_screen}x24")
 endforeach()
 # With discovery and the fake receiver: only inside the test namespaces.
-if(TARGET fake-receiver)
-  lumivex_add_qtest(tst_window_e2e SOURCES window/tst_window_e2e.cpp LIBS ${_window_libs} RESOURCES XVFB NETNS
-                    TIMEOUT 180)
-  add_dependencies(tst_window_e2e fake-receiver)
-  target_compile_definitions(tst_window_e2e PRIVATE FAKE_RECEIVER_PATH="$<TARGET_FILE:fake-receiver>")
-endif()
+lumivex_add_qtest(tst_window_e2e SOURCES window/tst_window_e2e.cpp LIBS ${_window_libs} RESOURCES XVFB NETNS
+                  TIMEOUT 180)
+add_dependencies(tst_window_e2e fake-receiver)
+target_compile_definitions(tst_window_e2e PRIVATE FAKE_RECEIVER_PATH="$<TARGET_FILE:fake-receiver>")

@@ -20,13 +20,9 @@
 #include "fake_receiver/reverse_writer.h"
 #include "fake_receiver/state_writer.h"
 
-#ifdef FAKE_RECEIVER_HAS_SESSION
 #include "fake_receiver/rtp_sink.h"
 #include "fake_receiver/session_peer.h"
-#endif
-#ifdef FAKE_RECEIVER_HAS_VIDEO
 #include "fake_receiver/video_sink.h"
-#endif
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -310,7 +306,6 @@ int main(int argc, char** argv)
         }
     }
 
-#ifdef FAKE_RECEIVER_HAS_SESSION
     // Session port 51040, and the sound sink on a port the audio SETUP
     // answer names.
     std::unique_ptr<SessionPeer> session;
@@ -354,9 +349,7 @@ int main(int argc, char** argv)
         });
         poll->start(100);
     }
-#endif
 
-#ifdef FAKE_RECEIVER_HAS_VIDEO
     if (run.contains(QLatin1String("video"))) {
         auto* video = new VideoSink(&app);
         const QString framePath = parser.value(saveFrame);
@@ -396,7 +389,6 @@ int main(int argc, char** argv)
             ok = false;
         }
     }
-#endif
 
     if (!ok)
         return 1;

@@ -152,7 +152,7 @@ private slots:
         }
         QVERIFY(checked.contains(QStringLiteral(":/res/res/connected_select_mirror_normal.png")));
         for (QLabel* l : {ui.label_3, ui.label, ui.label_7, ui.label_11, ui.label_12}) {
-            QVERIFY2(l->pixmap() && !l->pixmap()->isNull(), qPrintable(l->objectName()));
+            QVERIFY2(!l->pixmap(Qt::ReturnByValue).isNull(), qPrintable(l->objectName()));
             QVERIFY(l->hasScaledContents());
         }
         for (const char* p : {":/res/loading.png", ":/res/ic2_control_nor_all.png", ":/res/ic2_control_dis_all.png",

@@ -40,7 +40,7 @@ inline QStringList layoutProblems(QWidget* page)
     QStringList problems;
     const auto visible = [page](QWidget* w) { return w->isVisibleTo(page) && w->width() > 0 && w->height() > 0; };
     for (QLabel* l : page->findChildren<QLabel*>()) {
-        if (!visible(l) || l->wordWrap() || l->text().isEmpty() || (l->pixmap() && !l->pixmap()->isNull()))
+        if (!visible(l) || l->wordWrap() || l->text().isEmpty() || !l->pixmap(Qt::ReturnByValue).isNull())
             continue;
         const int need = l->fontMetrics().horizontalAdvance(l->text());
         if (need > l->contentsRect().width() + 1)

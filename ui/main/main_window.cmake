@@ -12,25 +12,7 @@ add_library(lumivex_ui_main STATIC
   ${CMAKE_CURRENT_LIST_DIR}/halvu_mainwindow.cpp)
 target_link_libraries(lumivex_ui_main PUBLIC lumivex_ui_windows lumivex_legacy lumivex_core lumivex_platform
   Qt5::Widgets Qt5::Network)
-# The receiver link and host information are other areas' libraries; the
-# window uses each one that this tree has (see linkbridge.cpp).
-if(TARGET lumivex_link_discovery)
-  target_link_libraries(lumivex_ui_main PUBLIC lumivex_link_discovery)
-  target_compile_definitions(lumivex_ui_main PRIVATE LUMIVEX_HAVE_LINK_DISCOVERY)
-endif()
-if(TARGET lumivex_link_commands)
-  target_link_libraries(lumivex_ui_main PUBLIC lumivex_link_commands)
-  target_compile_definitions(lumivex_ui_main PRIVATE LUMIVEX_HAVE_LINK_COMMANDS)
-endif()
-if(TARGET lumivex_host)
-  target_link_libraries(lumivex_ui_main PUBLIC lumivex_host)
-  target_compile_definitions(lumivex_ui_main PRIVATE LUMIVEX_HAVE_HOST_INFO)
-endif()
-if(TARGET lumivex_virtualmonitor)
-  target_link_libraries(lumivex_ui_main PUBLIC lumivex_virtualmonitor)
-  target_compile_definitions(lumivex_ui_main PRIVATE LUMIVEX_HAVE_VIRTUAL_MONITOR)
-endif()
-# Casting: the session and its state listener.
-target_link_libraries(lumivex_ui_main PUBLIC lumivex_session lumivex_link_commands lumivex_virtualmonitor
-  lumivex_virtualdisplay)
+# Discovery, the port-8121 exchanges, host information and casting.
+target_link_libraries(lumivex_ui_main PUBLIC lumivex_link_discovery lumivex_link_commands lumivex_host
+  lumivex_session lumivex_virtualmonitor lumivex_virtualdisplay)
 lumivex_register_lib(lumivex_ui_main)
