@@ -355,10 +355,10 @@ private slots:
 
     void formEncoding()
     {
-        const QByteArray body = CrashInfor::formBody(QStringLiteral("UNKNOWN MAC"), QStringLiteral("10.0.0.1"),
+        const QByteArray body = CrashInfor::formBody(QStringLiteral("UNKNOWN MAC"), QStringLiteral("198.19.0.1"),
                                                      QStringLiteral("pc"), QStringLiteral("101"),
                                                      QStringLiteral("a+b c&d=e\r\nf"));
-        QCOMPARE(body, QByteArray("tv_mac_address=UNKNOWN%20MAC&tv_ip_address=10.0.0.1&tv_device_name=pc"
+        QCOMPARE(body, QByteArray("tv_mac_address=UNKNOWN%20MAC&tv_ip_address=198.19.0.1&tv_device_name=pc"
                                   "&tv_check_table=1&log_code=101&log_message=a%2Bb%20c%26d%3De%0D%0Af"));
     }
 

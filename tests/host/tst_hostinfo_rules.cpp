@@ -93,27 +93,27 @@ private slots:
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QString>("expected");
         QTest::newRow("wifi before wired: wired wins")
-            << QStringList{"wifi|Intel Wireless|192.168.1.5", "eth|Realtek PCIe GbE Family Controller|10.0.0.7"}
-            << "10.0.0.7";
+            << QStringList{"wifi|Intel Wireless|198.18.1.5", "eth|Realtek PCIe GbE Family Controller|198.19.0.7"}
+            << "198.19.0.7";
         QTest::newRow("two wifi: the later wins")
-            << QStringList{"wifi|Wireless A|192.168.1.5", "wifi|Wireless B|192.168.2.6"} << "192.168.2.6";
+            << QStringList{"wifi|Wireless A|198.18.1.5", "wifi|Wireless B|198.18.2.6"} << "198.18.2.6";
         QTest::newRow("first usable wired wins")
-            << QStringList{"eth|e1000 Ethernet|0.0.0.0", "eth|a Ethernet|10.0.0.1", "eth|b Ethernet|10.0.0.2"}
-            << "10.0.0.1";
+            << QStringList{"eth|e1000 Ethernet|0.0.0.0", "eth|a Ethernet|198.19.0.1", "eth|b Ethernet|198.19.0.2"}
+            << "198.19.0.1";
         QTest::newRow("virtual in any case is skipped")
-            << QStringList{"eth|VMware Network Adapter VMnet8|192.168.88.1", "eth|Hyper-V VIRTUAL Ethernet|172.16.0.1",
-                           "wifi|Wireless|192.168.1.9"}
-            << "192.168.1.9";
+            << QStringList{"eth|VMware Network Adapter VMnet8|198.18.88.1", "eth|Hyper-V VIRTUAL Ethernet|172.16.0.1",
+                           "wifi|Wireless|198.18.1.9"}
+            << "198.18.1.9";
         QTest::newRow("wired by PCI in the description")
-            << QStringList{"wifi|Wireless|192.168.1.9", "other|PCI bus adapter|10.1.1.1"} << "10.1.1.1";
+            << QStringList{"wifi|Wireless|198.18.1.9", "other|PCI bus adapter|198.19.11.1"} << "198.19.11.1";
         QTest::newRow("pci in lower case is not wired")
-            << QStringList{"wifi|Wireless|192.168.1.9", "other|pci bus adapter|10.1.1.1"} << "192.168.1.9";
+            << QStringList{"wifi|Wireless|198.18.1.9", "other|pci bus adapter|198.19.11.1"} << "198.18.1.9";
         QTest::newRow("wired by description despite the wireless type")
-            << QStringList{"wifi|USB Ethernet bridge|10.2.2.2", "wifi|Wireless|192.168.1.9"} << "10.2.2.2";
+            << QStringList{"wifi|USB Ethernet bridge|198.19.22.2", "wifi|Wireless|198.18.1.9"} << "198.19.22.2";
         QTest::newRow("only loopback and unset addresses")
             << QStringList{"other|Loopback|127.0.0.1", "eth|Ethernet|127.0.0.1", "eth|Ethernet|0.0.0.0"}
             << "UNKNOWN IP";
-        QTest::newRow("other kinds are ignored") << QStringList{"other|tun adapter|10.8.0.2"} << "UNKNOWN IP";
+        QTest::newRow("other kinds are ignored") << QStringList{"other|tun adapter|198.19.80.2"} << "UNKNOWN IP";
         QTest::newRow("no adapters") << QStringList{} << "UNKNOWN IP";
     }
     void localIp()
@@ -132,16 +132,16 @@ private slots:
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("gateway required")
-            << QStringList{"eth|Ethernet|10.0.0.7|0.0.0.0", "wifi|Wireless|192.168.1.5|192.168.1.1"}
-            << QStringList{"192.168.1.5"};
+            << QStringList{"eth|Ethernet|198.19.0.7|0.0.0.0", "wifi|Wireless|198.18.1.5|198.18.1.1"}
+            << QStringList{"198.18.1.5"};
         QTest::newRow("virtual listed when it has a gateway")
-            << QStringList{"eth|VMware Virtual Ethernet|192.168.88.1|192.168.88.2", "eth|Ethernet|10.0.0.7|10.0.0.1"}
-            << QStringList{"192.168.88.1", "10.0.0.7"};
+            << QStringList{"eth|VMware Virtual Ethernet|198.18.88.1|198.18.88.2", "eth|Ethernet|198.19.0.7|198.19.0.1"}
+            << QStringList{"198.18.88.1", "198.19.0.7"};
         QTest::newRow("duplicates kept, order kept")
-            << QStringList{"wifi|W|192.168.1.5|192.168.1.1", "eth|E Ethernet|192.168.1.5|192.168.1.1"}
-            << QStringList{"192.168.1.5", "192.168.1.5"};
+            << QStringList{"wifi|W|198.18.1.5|198.18.1.1", "eth|E Ethernet|198.18.1.5|198.18.1.1"}
+            << QStringList{"198.18.1.5", "198.18.1.5"};
         QTest::newRow("loopback and other kinds left out")
-            << QStringList{"eth|E|127.0.0.1|127.0.0.2", "other|tun|10.8.0.2|10.8.0.1"} << QStringList{};
+            << QStringList{"eth|E|127.0.0.1|127.0.0.2", "other|tun|198.19.80.2|198.19.80.1"} << QStringList{};
     }
     void localIpList()
     {
@@ -153,16 +153,16 @@ private slots:
 
     void gatewayZeroStillPreferred()
     {
-        const FakeNetSource source = fakeSource({"eth|Ethernet|10.0.0.7|0.0.0.0"});
+        const FakeNetSource source = fakeSource({"eth|Ethernet|198.19.0.7|0.0.0.0"});
         HardInfoManager info(&source);
-        QCOMPARE(info.getLocalIp(), QStringLiteral("10.0.0.7"));
+        QCOMPARE(info.getLocalIp(), QStringLiteral("198.19.0.7"));
         QVERIFY(info.getLocalIpList().isEmpty());
         QCOMPARE(info.getConnectionKind(), 1);
     }
 
     void enumerationFailure()
     {
-        FakeNetSource source = fakeSource({"eth|Ethernet|10.0.0.7|10.0.0.1", "wifi|W|192.168.1.5|192.168.1.1"});
+        FakeNetSource source = fakeSource({"eth|Ethernet|198.19.0.7|198.19.0.1", "wifi|W|198.18.1.5|198.18.1.1"});
         source.permanent.insert(QStringLiteral("if1"), QByteArray::fromHex("001122334455"));
         source.fail = true;
         HardInfoManager info(&source);
@@ -225,10 +225,10 @@ private slots:
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QString>("expected");
         QTest::newRow("wifi and wired: the wifi name")
-            << QStringList{"eth|E Ethernet|10.0.0.7", "wifi|W|192.168.1.5"} << "HomeNet";
-        QTest::newRow("wired only") << QStringList{"eth|E Ethernet|10.0.0.7"} << "Ethernet";
+            << QStringList{"eth|E Ethernet|198.19.0.7", "wifi|W|198.18.1.5"} << "HomeNet";
+        QTest::newRow("wired only") << QStringList{"eth|E Ethernet|198.19.0.7"} << "Ethernet";
         QTest::newRow("nothing up") << QStringList{"eth|E Ethernet", "wifi|W"} << "NULL";
-        QTest::newRow("only a virtual bridge") << QStringList{"eth|Virtual bridge Ethernet adapter|192.168.122.1"}
+        QTest::newRow("only a virtual bridge") << QStringList{"eth|Virtual bridge Ethernet adapter|198.18.122.1"}
                                                << "NULL";
     }
     void networkType()
@@ -243,7 +243,7 @@ private slots:
 
     void wifiWithoutKnownName()
     {
-        const FakeNetSource source = fakeSource({"wifi|W|192.168.1.5"});
+        const FakeNetSource source = fakeSource({"wifi|W|198.18.1.5"});
         QCOMPARE(HardInfoManager(&source).getNetworkType(), QStringLiteral("if0"));
     }
 
@@ -352,19 +352,19 @@ private slots:
         tree.addInterface(QStringLiteral("enp3s0"), keys("ifindex=4,device=pci0000:00/0000:03:00.0,carrier=0"));
         tree.addInterface(QStringLiteral("enp4s0"), keys("ifindex=5,device=pci0000:00/0000:04:00.0,flags=0x1002"));
         tree.setRoutes(QStringLiteral(
-            "enp1s0\t0000A8C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n"   // on-link, no gateway
-            "wlp2s0\t00000000\t0101A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n" // default via 192.168.1.1
-            "wlp2s0\t00000000\t0201A8C0\t0003\t0\t0\t700\t00000000\t0\t0\t0\n" // a second default
+            "enp1s0\t000012C6\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n"   // on-link, no gateway
+            "wlp2s0\t00000000\t010112C6\t0003\t0\t0\t600\t00000000\t0\t0\t0\n" // default via 198.18.1.1
+            "wlp2s0\t00000000\t020112C6\t0003\t0\t0\t700\t00000000\t0\t0\t0\n" // a second default
             "enp1s0\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n"   // default without gateway
-            "enp1s0\t0000000A\t0100000A\t0003\t0\t0\t0\t000000FF\t0\t0\t0\n")); // not a default route
+            "enp1s0\t000013C6\t010013C6\t0003\t0\t0\t0\t000000FF\t0\t0\t0\n")); // not a default route
         platform::SysfsNetInfo::Hooks hooks;
         hooks.ipv4Addresses = [] {
             QHash<QString, QStringList> h;
             h.insert(QStringLiteral("lo"), {QStringLiteral("127.0.0.1")});
-            h.insert(QStringLiteral("enp1s0"), {QStringLiteral("192.168.0.20"), QStringLiteral("192.168.0.21")});
-            h.insert(QStringLiteral("wlp2s0"), {QStringLiteral("192.168.1.30")});
-            h.insert(QStringLiteral("enp3s0"), {QStringLiteral("10.3.0.1")});
-            h.insert(QStringLiteral("enp4s0"), {QStringLiteral("10.4.0.1")});
+            h.insert(QStringLiteral("enp1s0"), {QStringLiteral("198.18.0.20"), QStringLiteral("198.18.0.21")});
+            h.insert(QStringLiteral("wlp2s0"), {QStringLiteral("198.18.1.30")});
+            h.insert(QStringLiteral("enp3s0"), {QStringLiteral("198.19.30.1")});
+            h.insert(QStringLiteral("enp4s0"), {QStringLiteral("198.19.40.1")});
             return h;
         };
         platform::SysfsNetInfo source(tree.sys(), tree.proc(), hooks);
@@ -373,14 +373,14 @@ private slots:
         QStringList rows;
         for (const auto& a : list)
             rows << QStringLiteral("%1 %2 %3 %4").arg(a.name, QString::number(a.type), a.ipv4, a.gateway);
-        QCOMPARE(rows, (QStringList{"lo 24 127.0.0.1 0.0.0.0", "enp1s0 6 192.168.0.20 0.0.0.0",
-                                    "wlp2s0 71 192.168.1.30 192.168.1.1", "enp3s0 6 0.0.0.0 0.0.0.0",
+        QCOMPARE(rows, (QStringList{"lo 24 127.0.0.1 0.0.0.0", "enp1s0 6 198.18.0.20 0.0.0.0",
+                                    "wlp2s0 71 198.18.1.30 198.18.1.1", "enp3s0 6 0.0.0.0 0.0.0.0",
                                     "enp4s0 6 0.0.0.0 0.0.0.0"}));
         QCOMPARE(list[1].address, QByteArray::fromHex("a0b1c2d3e4f5"));
 
         HardInfoManager info(&source);
-        QCOMPARE(info.getLocalIp(), QStringLiteral("192.168.0.20"));
-        QCOMPARE(info.getLocalIpList(), QStringList{QStringLiteral("192.168.1.30")});
+        QCOMPARE(info.getLocalIp(), QStringLiteral("198.18.0.20"));
+        QCOMPARE(info.getLocalIpList(), QStringList{QStringLiteral("198.18.1.30")});
     }
 
     void missingSysfsIsFailure()
