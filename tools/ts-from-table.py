@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""Writes resources/i18n/<area>_<lang>.ts from resources/i18n/<area>.tsv.
+"""Writes <out>/<area>_<lang>.ts from resources/i18n/<area>.tsv.
 
 The table is tab-separated with the header
     context  source  en  de  es  fr  ro  ru  tw  zh
 one row per user-visible text. Keeping the texts of one area side by side
-makes a missing translation easy to spot; the .ts files are what lrelease
-compiles.
+makes a missing translation easy to spot. The tables are the only source:
+the build runs this script into its own folder and lrelease compiles the
+.ts files it writes.
+
+    ts-from-table.py --out DIR [TABLE ...]
 """
 import sys
 from pathlib import Path
@@ -20,7 +23,7 @@ def unescape(cell):
     return cell.replace("\\n", "\n").replace("\\t", "\t")
 
 
-def main(table):
+def main(table, out_dir):
     rows = []
     lines = Path(table).read_text(encoding="utf-8").splitlines()
     header = lines[0].split("\t")
@@ -50,9 +53,15 @@ def main(table):
                 out.append("    </message>")
             out.append("</context>")
         out.append("</TS>")
-        Path(table).with_name(f"{area}_{lang}.ts").write_text("\n".join(out) + "\n", encoding="utf-8")
+        Path(out_dir, f"{area}_{lang}.ts").write_text("\n".join(out) + "\n", encoding="utf-8")
 
 
 if __name__ == "__main__":
-    for t in sys.argv[1:] or sorted(str(p) for p in Path(__file__).resolve().parent.parent.glob("resources/i18n/*.tsv")):
-        main(t)
+    args = sys.argv[1:]
+    if len(args) < 2 or args[0] != "--out":
+        sys.exit("usage: ts-from-table.py --out DIR [TABLE ...]")
+    out_dir = Path(args[1])
+    out_dir.mkdir(parents=True, exist_ok=True)
+    tables = args[2:] or sorted(str(p) for p in Path(__file__).resolve().parent.parent.glob("resources/i18n/*.tsv"))
+    for t in tables:
+        main(t, out_dir)

@@ -4,17 +4,31 @@
 # XVFB_SCREEN overrides the screen size (default 1920x1080x24).
 set -u
 tmp=$(mktemp -d /tmp/lumivex-xvfb.XXXXXX)
-Xvfb -displayfd 7 -screen 0 "${XVFB_SCREEN:-1920x1080x24}" -nolisten tcp -noreset \
-  7>"$tmp/display" 2>"$tmp/xvfb.log" &
-xpid=$!
-for _ in $(seq 200); do
-  [ -s "$tmp/display" ] && break
-  sleep 0.05
+# Several servers starting at once now and then fail to compile their keymap
+# ("Failed to activate virtual core keyboard"): start again, a bounded number
+# of times.
+started=0
+for attempt in 1 2 3 4; do
+  : >"$tmp/display"
+  Xvfb -displayfd 7 -screen 0 "${XVFB_SCREEN:-1920x1080x24}" -nolisten tcp -noreset \
+    7>"$tmp/display" 2>"$tmp/xvfb.log" &
+  xpid=$!
+  for _ in $(seq 200); do
+    [ -s "$tmp/display" ] && break
+    kill -0 "$xpid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if [ -s "$tmp/display" ]; then
+    started=1
+    break
+  fi
+  kill "$xpid" 2>/dev/null
+  wait "$xpid" 2>/dev/null
+  sleep "0.$((RANDOM % 5 + 1))"
 done
-if [ ! -s "$tmp/display" ]; then
+if [ "$started" != 1 ]; then
   echo "with-xvfb: Xvfb did not start" >&2
   cat "$tmp/xvfb.log" >&2
-  kill "$xpid" 2>/dev/null
   rm -rf "$tmp"
   exit 1
 fi
