@@ -8,6 +8,7 @@
 #include <QHostAddress>
 #include <QSettings>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QtEndian>
 #include <exception>
@@ -81,24 +82,36 @@ pointercontrl::pointercontrl(const QString& h, bool app, unsigned long window, B
     QLOG_DEBUG() << "RemoteControlService is running..." << (running ? "true" : "false");
 }
 
+pointercontrl::pointercontrl(Detached, bool app, Backends b) : QThread(nullptr), appMode(app), backends(std::move(b))
+{
+    int n = 0;
+    const KeysymMapEntry* table = keysymTable(&n);
+    for (int i = 0; i < n; ++i) {
+        keyMap.insert(table[i].keysym, table[i].vk);
+        extendedMap.insert(table[i].keysym, table[i].extended);
+    }
+    message = QByteArray(8, '\0');
+    serviceRunning = backends.serviceRunning ? backends.serviceRunning() : false;
+    setUp();
+}
+
 pointercontrl::~pointercontrl()
 {
-    quit();
-    wait();
+    if (isRunning()) {
+        quit();
+        wait();
+    } else if (!socket) {
+        tearDown();  // detached
+    }
 }
 
-void pointercontrl::setMouseObject(MousePauseTarget* mouse)
+void pointercontrl::feed(const QByteArray& bytes)
 {
-    QMutexLocker lock(&mouseMutex);
-    mouseObject = mouse;
+    pending += bytes;
+    handleBuffered();
 }
 
-void pointercontrl::setInputDisabled(bool disabled)
-{
-    inputDisabled = disabled;
-}
-
-void pointercontrl::run()
+void pointercontrl::setUp()
 {
     // Datagrams to the companion service go over loopback; a low-delay
     // option only applies to stream sockets, so there is none to set here.
@@ -115,17 +128,14 @@ void pointercontrl::run()
     }
     keyboard = std::make_unique<platform::OnScreenKeyboard>(
         backends.keyboardCommand.isEmpty() ? onScreenKeyboardCommand() : backends.keyboardCommand);
+    refreshSettings();
+}
 
-    socket->connectToHost(QHostAddress(host), PORT_REVERSE_CONTROL, QIODevice::ReadWrite);
-    connect(socket, SIGNAL(readyRead()), this, SLOT(dataReceived2()));
-    try {
-        exec();
-    } catch (...) {
-        qCritical("(%p): an uncatched exception occured in the thread", static_cast<void*>(this));
-    }
-    socket->close();
-    delete socket;
-    socket = nullptr;
+void pointercontrl::tearDown()
+{
+    // Whatever the receiver still holds is let go when the cast or the
+    // program ends, so no key or button stays down on this desktop.
+    releaseHeld();
     delete forwardSocket;
     forwardSocket = nullptr;
     injector.reset();
@@ -133,17 +143,104 @@ void pointercontrl::run()
     keyboard.reset();
 }
 
+void pointercontrl::refreshSettings()
+{
+    extendScreen = readExtendScreenEnable();
+}
+
+void pointercontrl::channelClosed()
+{
+    QLOG_DEBUG() << "reverse control channel closed";
+    pending.clear();
+    releaseHeld();
+}
+
+void pointercontrl::releaseHeld()
+{
+    if (held.empty())
+        return;
+    if (injector) {
+        const auto keys = held.heldKeys();
+        for (quint32 keysym : keys)
+            keyEvent(keysym, true);
+        if (const uint32_t up = held.buttonUpFlags()) {
+            // Without a move: the pointer stays where it is.
+            injector->mouseEvent(up, 0, 0, 0);
+        }
+        if (touchAvailable && held.heldContacts()) {
+            int n = 0;
+            for (int i = 0; i < 2; ++i) {
+                if (held.heldContacts() & (1u << i)) {
+                    contacts[i].pointerFlags = platform::POINTER_UP;
+                    n = i + 1;
+                }
+            }
+            if (n > 0)
+                inject(n);
+        }
+    }
+    QLOG_DEBUG() << "released the input the receiver still held";
+    held.clear();
+    secondContactActive = false;
+    QMutexLocker lock(&mouseMutex);
+    if (mouseObject)
+        mouseObject->pauseSendMouse(false);
+}
+
+void pointercontrl::setMouseObject(MousePauseTarget* mouse)
+{
+    QMutexLocker lock(&mouseMutex);
+    mouseObject = mouse;
+}
+
+void pointercontrl::setInputDisabled(bool disabled)
+{
+    inputDisabled = disabled;
+}
+
+void pointercontrl::run()
+{
+    setUp();
+    QTimer settingsTimer;
+    connect(&settingsTimer, &QTimer::timeout, this, &pointercontrl::refreshSettings);
+    settingsTimer.start(1000);
+
+    socket->connectToHost(QHostAddress(host), PORT_REVERSE_CONTROL, QIODevice::ReadWrite);
+    connect(socket, SIGNAL(readyRead()), this, SLOT(dataReceived2()));
+    connect(socket, SIGNAL(disconnected()), this, SLOT(channelClosed()));
+    try {
+        exec();
+    } catch (...) {
+        qCritical("(%p): an uncatched exception occured in the thread", static_cast<void*>(this));
+    }
+    settingsTimer.stop();
+    socket->close();
+    delete socket;
+    socket = nullptr;
+    tearDown();
+}
+
 void pointercontrl::dataReceived2()
+{
+    if (socket)
+        pending += socket->readAll();
+    handleBuffered();
+}
+
+void pointercontrl::handleBuffered()
 {
     try {
         // A partial message stays buffered until the rest arrives.
-        while (socket && socket->bytesAvailable() >= 8) {
-            message = socket->read(8);
-            if (message.size() < 8)
-                return;
+        int at = 0;
+        for (; pending.size() - at >= 8; at += 8) {
+            message = pending.mid(at, 8);
             if (inputDisabled)
                 continue;
             handleMessage();
+        }
+        pending.remove(0, at);
+        if (wheelLimit.takeClipped()) {
+            QLOG_DEBUG() << "scrolling from the receiver limited";
         }
     } catch (const std::exception& e) {
         QLOG_DEBUG() << "reverse control message failed:" << e.what();
@@ -160,7 +257,7 @@ void pointercontrl::handleMessage()
         handleKey();
         return;
     }
-    if (readExtendScreenEnable() == 0 && !appMode && serviceRunning) {
+    if (extendScreen == 0 && !appMode && serviceRunning && forwardSocket) {
         const QHostAddress to(backends.forwardHost);
         forwardSocket->writeDatagram(message, to, PORT_INPUT_SERVICE_FIRST);
         forwardSocket->flush();
@@ -198,7 +295,7 @@ void pointercontrl::pixelPoint(int x, int y, bool rounded, int* px, int* py)
     const QSize primary = injector->primaryScreenSize();
     const int w = primary.width(), h = primary.height();
     int sw = w, sh = h, offset = 0;
-    if (readExtendScreenEnable() != 0) {
+    if (extendScreen != 0) {
         // The extended screen lies right of the primary one, top at 0.
         // Without one the primary screen takes the input.
         const QRect second = injector->secondScreenGeometry();
@@ -228,6 +325,9 @@ void pointercontrl::injectMouse(uint32_t flags, int px, int py, int wheel)
     }
     if (appMode)
         return;  // the shared window is shown at the receiver, not operated from there
+    if (flags & platform::MOUSE_WHEEL)
+        wheel = wheelLimit.allow(wheel, platform::tickCount());
+    held.mouse(flags);
     const QSize s = injector->primaryScreenSize();
     const int dx = int(qint64(px) * 65535 / qMax(s.width() - 1, 1));
     const int dy = int(qint64(py) * 65535 / qMax(s.height() - 1, 1));
@@ -292,15 +392,22 @@ void pointercontrl::handleKey()
         toggleOnScreenKeyboard();
         return;
     }
+    keyEvent(keysym, release);
+}
+
+void pointercontrl::keyEvent(quint32 keysym, bool release)
+{
     if (!injector)
         return;
     if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF)) {
+        held.key(keysym, release);
         injector->characterKey(uint16_t(keysym), release);
         return;
     }
     const auto it = keyMap.constFind(keysym);
     if (it == keyMap.constEnd())
         return;
+    held.key(keysym, release);
     injector->virtualKey(it.value(), extendedMap.value(keysym) != 0, release);
 }
 
@@ -313,6 +420,8 @@ void pointercontrl::handleUnicode()
 void pointercontrl::inject(int count)
 {
     injector->injectTouch(contacts, count);
+    for (int i = 0; i < count && i < 2; ++i)
+        held.touch(i, contacts[i].pointerFlags != platform::POINTER_UP);
 }
 
 void pointercontrl::handleTouch()

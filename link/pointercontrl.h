@@ -11,6 +11,7 @@
 //   [2..3] x, [4..5] y in a 1920 x 1080 space (touch, mouse)
 //   [6..7] wheel amount (mouse)
 //   [4..7] u32 big-endian: keysym (key) or character code (Unicode, low 16 bits)
+#include "link/reverse_limits.h"
 #include "platform/input_injector.h"
 
 #include <QByteArray>
@@ -60,7 +61,16 @@ public:
     using Backends = ReverseControlBackends;
 
     pointercontrl(const QString& host, bool appMode, unsigned long window, Backends backends = Backends());
+    // Without a channel or thread: messages come only through feed(). For
+    // tests and fuzzing of the message handling.
+    struct Detached {};
+    pointercontrl(Detached, bool appMode, Backends backends);
     ~pointercontrl() override;
+
+    // Handles bytes as if they had come from the channel (detached only).
+    void feed(const QByteArray& bytes);
+    // Lets go of every key, button and touch contact the receiver holds.
+    void releaseHeld();
 
     void setMouseObject(MousePauseTarget* mouse);
     void setInputDisabled(bool disabled);
@@ -72,11 +82,17 @@ public:
 
 public slots:
     void dataReceived2();
+    void channelClosed();
 
 protected:
     void run() override;
 
 private:
+    void setUp();
+    void tearDown();
+    void handleBuffered();
+    void refreshSettings();
+    void keyEvent(quint32 keysym, bool release);
     void handleMessage();
     void handleMouseBigEndian();
     void handleMouseLittleEndian();
@@ -95,6 +111,10 @@ private:
     QMap<unsigned int, unsigned char> keyMap;
     QMap<unsigned int, unsigned char> extendedMap;
     QByteArray message;
+    QByteArray pending;  // bytes of a message not complete yet
+    HeldInput held;
+    WheelLimiter wheelLimit;
+    int extendScreen = 0;  // the setting, refreshed once a second, not per message
     platform::TouchContact contacts[2];
     bool touchAvailable = false;
     MousePauseTarget* mouseObject = nullptr;

@@ -136,8 +136,11 @@ public:
             // Partial notches add up; a change of direction starts afresh.
             if ((wheelRest > 0 && wheelData < 0) || (wheelRest < 0 && wheelData > 0))
                 wheelRest = 0;
-            wheelRest += wheelData;
-            for (int guard = 0; guard < 100 && qAbs(wheelRest) >= kWheelDelta; ++guard) {
+            // Saturated: a flood can neither overflow the sum nor store up
+            // scrolling that would go on after it ends.
+            const qint64 sum = qint64(wheelRest) + wheelData;
+            wheelRest = int(qBound<qint64>(-kMaxWheelNotches * kWheelDelta, sum, kMaxWheelNotches * kWheelDelta));
+            for (int guard = 0; guard < kMaxWheelNotches && qAbs(wheelRest) >= kWheelDelta; ++guard) {
                 const unsigned button = wheelRest > 0 ? 4 : 5;  // away from the user scrolls up
                 XTestFakeButtonEvent(dpy, button, True, CurrentTime);
                 XTestFakeButtonEvent(dpy, button, False, CurrentTime);
@@ -319,6 +322,7 @@ private:
         qint64 lastUse;
     };
     static constexpr int kPoolSize = 32;
+    static constexpr int kMaxWheelNotches = 10;  // per event
     static constexpr qint64 kReuseMs = 200;
 
     Display* dpy;

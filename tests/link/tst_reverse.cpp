@@ -19,6 +19,19 @@ const QString kService = QStringLiteral("127.0.61.22");  // stands in for the co
 
 using W = ReverseWriter;
 
+// A recorded call that lets something go and presses nothing.
+bool isRelease(const QString& call)
+{
+    if (call.startsWith(QLatin1String("char ")) || call.startsWith(QLatin1String("vk ")))
+        return call.endsWith(QLatin1String("release"));
+    if (call.startsWith(QLatin1String("mouse "))) {
+        const uint flags = call.section(' ', 1, 1).toUInt(nullptr, 16);
+        const uint downs = platform::MOUSE_LEFTDOWN | platform::MOUSE_RIGHTDOWN | platform::MOUSE_MIDDLEDOWN;
+        return (flags & downs) == 0 && (flags & platform::MOUSE_WHEEL) == 0;
+    }
+    return false;
+}
+
 struct Screens {
     QSize primary = QSize(1920, 1080);
     QRect second;
@@ -77,6 +90,11 @@ private slots:
     void touch();
     void mousePause();
     void keyboardToggle();
+    void heldInputLetGo_data();
+    void heldInputLetGo();
+    void wheelFlood();
+    void wheelLimiter_data();
+    void wheelLimiter();
 };
 
 void TestReverse::init()
@@ -285,7 +303,11 @@ void TestReverse::partialAndBadStreams()
     const int before = rig.log->size();
     rig.writer.dropClients();
     QTest::qWait(200);
-    QCOMPARE(rig.log->size(), before);
+    // The noise may have left keys or buttons down: a closed channel only
+    // lets them go.
+    const QStringList after = rig.log->take().mid(before);
+    for (const QString& call : after)
+        QVERIFY2(isRelease(call), qPrintable(call));
     QElapsedTimer t;
     t.start();
     rig.control.reset();
@@ -378,6 +400,111 @@ void TestReverse::keyboardToggle()
     rig.writer.send(press + release);
     QTRY_VERIFY(!alive(pid));
     QCOMPARE(readPids().size(), 1);
+}
+
+void TestReverse::heldInputLetGo_data()
+{
+    QTest::addColumn<QByteArray>("presses");
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QStringList>("releases");
+    const QByteArray shiftCtrlA = W::key(true, 0xFFE1) + W::key(true, 0xFFE3) + W::key(true, 0x61);
+    const QStringList keysUp{"char 61 release", "vk 10 release", "vk 11 release"};
+    for (const QString& ending : {QStringLiteral("channel closes"), QStringLiteral("cast stops")}) {
+        QTest::newRow(qPrintable(ending + ": keys")) << shiftCtrlA << ending << keysUp;
+        QTest::newRow(qPrintable(ending + ": left button, big-endian"))
+            << W::mouseBigEndian(1, 100, 100) << ending << QStringList{"mouse 0004 0 0 0"};
+        QTest::newRow(qPrintable(ending + ": right and left, little-endian"))
+            << W::mouseLittleEndian(4, 5, 5) + W::mouseLittleEndian(0, 5, 5) << ending
+            << QStringList{"mouse 0014 0 0 0"};
+        QTest::newRow(qPrintable(ending + ": released before")) << shiftCtrlA + W::key(false, 0x61) +
+                                                                       W::key(false, 0xFFE1) + W::key(false, 0xFFE3)
+                                                                << ending << QStringList{};
+        QTest::newRow(qPrintable(ending + ": a click holds nothing"))
+            << W::mouseBigEndian(5, 1, 1) + W::mouseBigEndian(1, 1, 1) + W::mouseBigEndian(0, 1, 1) << ending
+            << QStringList{};
+    }
+}
+
+void TestReverse::heldInputLetGo()
+{
+    QFETCH(QByteArray, presses);
+    QFETCH(QString, ending);
+    QFETCH(QStringList, releases);
+    Rig rig;
+    QVERIFY(rig.start());
+    const int pressCalls = presses.size() / 8;
+    QCOMPARE(rig.send(presses, pressCalls).size(), pressCalls);
+    if (ending == QLatin1String("channel closes")) {
+        rig.writer.dropClients();
+        if (!releases.isEmpty())
+            QTRY_COMPARE(rig.log->size(), pressCalls + releases.size());
+        QTest::qWait(200);
+    } else {
+        rig.control.reset();
+    }
+    QStringList got = rig.log->take().mid(pressCalls);
+    got.sort();
+    QCOMPARE(got, releases);
+    // Nothing is released twice when the cast then stops.
+    rig.control.reset();
+    QCOMPARE(rig.log->size(), pressCalls + releases.size());
+}
+
+void TestReverse::wheelFlood()
+{
+    Rig rig;
+    QVERIFY(rig.start());
+    QElapsedTimer t;
+    t.start();
+    QByteArray flood;
+    for (int i = 0; i < 3000; ++i)
+        flood += W::mouseBigEndian(i % 7 == 0 ? 16 : 8, 960, 540, 0xFFFF);
+    rig.writer.send(flood);
+    QTRY_COMPARE(rig.log->size(), 3000);
+    const qint64 elapsed = t.elapsed();
+    qint64 total = 0;
+    for (const QString& call : rig.log->take()) {
+        const int wheel = call.section(' ', 4, 4).toInt();
+        QVERIFY2(qAbs(wheel) <= WheelLimiter::kMaxNotchesPerMessage * WheelLimiter::kNotch, qPrintable(call));
+        total += qAbs(wheel);
+    }
+    // One second's worth to begin with, then the refill over the time taken.
+    const qint64 perSecond = qint64(WheelLimiter::kMaxNotchesPerSecond) * WheelLimiter::kNotch;
+    QVERIFY2(total <= perSecond + perSecond * (elapsed + 1) / 1000,
+             qPrintable(QStringLiteral("%1 units in %2 ms").arg(total).arg(elapsed)));
+    QVERIFY(total > 0);
+}
+
+void TestReverse::wheelLimiter_data()
+{
+    QTest::addColumn<QList<int>>("amounts");
+    QTest::addColumn<QList<int>>("times");
+    QTest::addColumn<QList<int>>("allowed");
+    QTest::newRow("small amounts pass") << QList<int>{120, -50, 240} << QList<int>{0, 10, 20}
+                                        << QList<int>{120, -50, 240};
+    QTest::newRow("one message is capped") << QList<int>{1638375, -1638375} << QList<int>{0, 1000}
+                                           << QList<int>{1200, -1200};
+    QTest::newRow("a second's budget runs out")
+        << QList<int>{1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200} << QList<int>{0, 0, 0, 0, 0, 0, 0, 0}
+        << QList<int>{1200, 1200, 1200, 1200, 1200, 1200, 0, 0};
+    QTest::newRow("the budget refills with time")
+        << QList<int>{1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200} << QList<int>{0, 0, 0, 0, 0, 0, 100, 1100}
+        << QList<int>{1200, 1200, 1200, 1200, 1200, 1200, 720, 1200};
+    QTest::newRow("extreme values") << QList<int>{INT_MIN, INT_MAX} << QList<int>{0, 0} << QList<int>{-1200, 1200};
+    QTest::newRow("the clock wraps") << QList<int>{7200, 7200, 7200, 7200, 7200, 7200, 1200}
+                                     << QList<int>{-10, -10, -10, -10, -10, -10, 90} << QList<int>{1200, 1200, 1200, 1200, 1200, 1200, 720};
+}
+
+void TestReverse::wheelLimiter()
+{
+    QFETCH(QList<int>, amounts);
+    QFETCH(QList<int>, times);
+    QFETCH(QList<int>, allowed);
+    WheelLimiter limiter;
+    QList<int> got;
+    for (int i = 0; i < amounts.size(); ++i)
+        got << limiter.allow(amounts.at(i), uint32_t(times.at(i)));
+    QCOMPARE(got, allowed);
 }
 
 QTEST_GUILESS_MAIN(TestReverse)

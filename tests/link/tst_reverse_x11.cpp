@@ -11,10 +11,37 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QtTest>
+#include <X11/Xlib.h>
 
 namespace {
 const QString kPeer = QStringLiteral("127.0.61.31");
 using W = ReverseWriter;
+
+// Keys down (keycodes) and mouse buttons down, as the X server sees them.
+struct XHeld {
+    QList<int> keys;
+    unsigned buttons = 0;
+};
+XHeld xHeld()
+{
+    XHeld out;
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return out;
+    char map[32] = {};
+    XQueryKeymap(d, map);
+    for (int i = 0; i < 256; ++i) {
+        if (map[i / 8] & (1 << (i % 8)))
+            out.keys << i;
+    }
+    Window root = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    out.buttons = mask & (Button1Mask | Button2Mask | Button3Mask);
+    XCloseDisplay(d);
+    return out;
+}
 
 QPoint pointer()
 {
@@ -54,6 +81,9 @@ private slots:
     void clickAndType();
     void wheel();
     void badStreamLeavesPointer();
+    void nothingStaysHeld_data();
+    void nothingStaysHeld();
+    void wheelFlood();
 
 private:
     void sendAndSettle(const QByteArray& bytes, int ms = 300)
@@ -167,6 +197,65 @@ void TestReverseX11::badStreamLeavesPointer()
     // The rest of the cut message completes it.
     sendAndSettle(W::mouseBigEndian(3, 10, 10).mid(5));
     QTRY_COMPARE(pointer(), QPoint(10, 10));
+}
+
+void TestReverseX11::nothingStaysHeld_data()
+{
+    QTest::addColumn<bool>("closeChannel");
+    QTest::newRow("the receiver closes the channel") << true;
+    QTest::newRow("the cast stops") << false;
+}
+
+// A receiver presses Shift, Control and the left button and then goes away.
+void TestReverseX11::nothingStaysHeld()
+{
+    QFETCH(bool, closeChannel);
+    const QString peer = QStringLiteral("127.0.61.32");
+    ReverseWriter w;
+    QVERIFY(w.listen(QHostAddress(peer)));
+    pointercontrl::Backends b;
+    b.serviceRunning = [] { return false; };
+    auto* c = new pointercontrl(peer, false, 0, b);
+    QTRY_COMPARE(w.clientCount(), 1);
+    QCOMPARE(xHeld().keys.size(), 0);
+    w.send(W::key(true, 0xFFE1) + W::key(true, 0xFFE3) + W::key(true, 0x61) + W::mouseBigEndian(1, 50, 60));
+    QTRY_COMPARE(xHeld().keys.size(), 3);
+    QTRY_COMPARE(xHeld().buttons, unsigned(Button1Mask));
+    if (closeChannel) {
+        w.dropClients();
+        QTRY_COMPARE(xHeld().keys, QList<int>());
+        QTRY_COMPARE(xHeld().buttons, 0u);
+        delete c;
+    } else {
+        delete c;
+        QCOMPARE(xHeld().keys, QList<int>());
+        QCOMPARE(xHeld().buttons, 0u);
+    }
+}
+
+void TestReverseX11::wheelFlood()
+{
+    WheelCounter w;
+    w.setGeometry(100, 100, 300, 300);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QPoint c = w.mapToGlobal(w.rect().center());
+    sendAndSettle(W::mouseBigEndian(3, quint16(c.x()), quint16(c.y())));
+    QElapsedTimer t;
+    t.start();
+    QByteArray flood;
+    for (int i = 0; i < 3000; ++i)
+        flood += W::mouseBigEndian(8, quint16(c.x()), quint16(c.y()), 0xFFFF);
+    writer->send(flood);
+    QTest::qWait(1500);
+    const int seen = w.up;
+    // What the limits allow: one second's worth at once, then the refill.
+    const qint64 bound = WheelLimiter::kMaxNotchesPerSecond * (2 + t.elapsed() / 1000);
+    QVERIFY2(seen > 0 && seen <= bound, qPrintable(QStringLiteral("%1 notches, bound %2").arg(seen).arg(bound)));
+    // And nothing keeps scrolling after the flood.
+    QTest::qWait(1000);
+    QCOMPARE(w.up, seen);
+    QCOMPARE(w.down, 0);
 }
 
 QTEST_MAIN(TestReverseX11)
