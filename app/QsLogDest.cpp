@@ -35,6 +35,12 @@ bool SizeRotationStrategy::needsRotation() const
     return currentSize > maximumSize;
 }
 
+bool SizeRotationStrategy::wouldExceed(qint64 bytes) const
+{
+    // An empty file takes any line: lines are cut to the limit beforehand.
+    return currentSize > 0 && currentSize + bytes > maximumSize;
+}
+
 bool SizeRotationStrategy::removeFile(const QString& path) { return QFile::remove(path); }
 bool SizeRotationStrategy::fileExists(const QString& path) { return QFile::exists(path); }
 bool SizeRotationStrategy::renameFile(const QString& from, const QString& to)
@@ -89,26 +95,42 @@ FileDestination::FileDestination(const QString& path, RotationStrategyPtr rotati
     file.setFileName(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text | rotationStrategy->openModeFlag()))
         complain(QStringLiteral("QsLog: could not open log file ") + path);
-    outputStream.setDevice(&file);
-    outputStream.setCodec(QTextCodec::codecForName("UTF-8"));
     rotationStrategy->startFrom(file);
+}
+
+QByteArray FileDestination::fitLine(const QString& line, qint64 limit)
+{
+    QByteArray bytes = line.toUtf8();
+    if (limit <= 0 || bytes.size() + 1 <= limit)
+        return bytes + '\n';
+    const QByteArray note = QStringLiteral(" [%1 bytes cut]").arg(bytes.size()).toUtf8();
+    qint64 keep = limit - 1 - note.size();
+    const bool withNote = keep > 0;
+    if (!withNote)
+        keep = qMax<qint64>(limit - 1, 0);
+    // Never end inside a multi-byte character.
+    while (keep > 0 && (uchar(bytes.at(int(keep))) & 0xC0) == 0x80)
+        --keep;
+    bytes.truncate(int(keep));
+    if (withNote)
+        bytes += note;
+    return bytes + '\n';
 }
 
 void FileDestination::write(const QString& line, LogLevel)
 {
-    rotationStrategy->countMessage(line);
-    if (rotationStrategy->needsRotation()) {
-        outputStream.setDevice(nullptr);
+    const QByteArray bytes = fitLine(line, rotationStrategy->fileLimit());
+    if (rotationStrategy->wouldExceed(bytes.size())) {
         file.close();
         rotationStrategy->rotate();
         if (!file.open(QIODevice::WriteOnly | QIODevice::Text | rotationStrategy->openModeFlag()))
             complain(QStringLiteral("QsLog: could not reopen log file ") + file.fileName());
         rotationStrategy->startFrom(file);
-        outputStream.setDevice(&file);
-        outputStream.setCodec(QTextCodec::codecForName("UTF-8"));
     }
-    outputStream << line << Qt::endl;
-    outputStream.flush();
+    // The line that led to a rotation counts in the new file.
+    rotationStrategy->countBytes(bytes.size());
+    file.write(bytes);
+    file.flush();
 }
 
 // ---- functor ----

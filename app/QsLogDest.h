@@ -23,6 +23,13 @@ public:
     virtual bool needsRotation() const = 0;
     virtual void rotate() = 0;
     virtual QIODevice::OpenMode openModeFlag() const = 0;
+    // Bytes a file may hold; 0 for no limit. A line (with its end) that
+    // would pass the limit rotates first, and a line longer than the limit
+    // is cut, so that no file ever grows past it.
+    virtual qint64 fileLimit() const { return 0; }
+    // Whether `bytes` more would pass the limit.
+    virtual bool wouldExceed(qint64 bytes) const { return false; }
+    virtual void countBytes(qint64 bytes) {}
 };
 using RotationStrategyPtr = QSharedPointer<RotationStrategy>;
 
@@ -44,6 +51,9 @@ public:
     bool needsRotation() const override;
     void rotate() override;
     QIODevice::OpenMode openModeFlag() const override { return QIODevice::Append; }
+    qint64 fileLimit() const override { return maximumSize; }
+    bool wouldExceed(qint64 bytes) const override;
+    void countBytes(qint64 bytes) override { currentSize += bytes; }
 
     void setMaximumSize(qint64 size) { maximumSize = size; }
     void setBackupLimit(int backups) { backupCount = qMin(backups, 10); }
@@ -72,9 +82,12 @@ public:
     void write(const QString& line, LogLevel level) override;
     bool isValid() override { return file.isOpen(); }
 
+    // The line's UTF-8 bytes with the end of line, cut (at a character
+    // boundary, with a note of how much went) to at most `limit` bytes.
+    static QByteArray fitLine(const QString& line, qint64 limit);
+
 private:
     QFile file;
-    QTextStream outputStream;
     RotationStrategyPtr rotationStrategy;
 };
 

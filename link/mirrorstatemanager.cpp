@@ -7,13 +7,15 @@
 #include <exception>
 
 namespace {
-const QString kStopMirror = QStringLiteral("STOP_MIRROR");
-}
+constexpr qint64 kReadBufferSize = 64 * 1024;
+constexpr qint64 kLogIntervalMs = 1000;
+}  // namespace
 
 MirrorStateManager::MirrorStateManager(const QString& h) : QThread(nullptr)
 {
     host = new QString(h);
     socket = new QTcpSocket;
+    socket->setReadBufferSize(kReadBufferSize);
     moveToThread(this);
     socket->moveToThread(this);
     start(QThread::InheritPriority);
@@ -31,7 +33,6 @@ void MirrorStateManager::run()
     try {
         socket->connectToHost(QHostAddress(*host), quint16(port), QIODevice::ReadWrite);
         connect(socket, SIGNAL(readyRead()), this, SLOT(getMessage()));
-        connect(this, SIGNAL(SignalStateMessag(QString)), this, SLOT(dealStateMessage(QString)));
         exec();
     } catch (...) {
         qCritical("(%p): an uncatched exception occured in the thread", static_cast<void*>(this));
@@ -43,23 +44,34 @@ void MirrorStateManager::run()
 
 void MirrorStateManager::getMessage()
 {
-    if (!socket || socket->bytesAvailable() <= 0)
+    if (!socket)
         return;
-    // The stream has no framing; NUL bytes are kept as characters so that a
-    // message after one is not lost.
-    const QByteArray bytes = socket->readAll();
-    const QString text = QString::fromUtf8(bytes.constData(), bytes.size());
-    QLOG_DEBUG() << "Receive command: " << text;
-    emit SignalStateMessag(text);
+    // Read in bounded pieces: a receiver that floods this channel costs a
+    // fixed amount of memory, and the socket's own buffer is capped too.
+    constexpr qint64 kPiece = 16 * 1024;
+    while (socket->bytesAvailable() > 0) {
+        const QByteArray bytes = socket->read(kPiece);
+        if (bytes.isEmpty())
+            break;
+        if (!lastLog.isValid() || lastLog.elapsed() >= kLogIntervalMs) {
+            if (unloggedReads > 0) {
+                QLOG_DEBUG() << "state channel:" << unloggedReads << "more reads," << unloggedBytes << "bytes";
+            }
+            QLOG_DEBUG() << "Receive command: " << StateTextScanner::summary(bytes);
+            lastLog.start();
+            unloggedReads = 0;
+            unloggedBytes = 0;
+        } else {
+            ++unloggedReads;
+            unloggedBytes += bytes.size();
+        }
+        if (scanner.feed(bytes))
+            isReconnect = 0;
+    }
 }
 
 void MirrorStateManager::dealStateMessage(QString cmd)
 {
-    const QString window = carry + cmd;
-    if (window.contains(kStopMirror)) {
+    if (scanner.feed(cmd.toUtf8()))
         isReconnect = 0;
-        carry.clear();
-        return;
-    }
-    carry = window.right(kStopMirror.size() - 1);
 }

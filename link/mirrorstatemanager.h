@@ -2,6 +2,9 @@
 // Listen-only connection to the receiver's state port. The receiver says
 // "STOP_MIRROR" there when a cast was ended on its side; the owner then
 // knows not to reconnect after the stream is lost.
+#include "link/state_text.h"
+
+#include <QElapsedTimer>
 #include <QThread>
 #include <atomic>
 
@@ -33,6 +36,10 @@ private:
     QTcpSocket* socket = nullptr;
     QString* host = nullptr;
     int port = PORT_MIRROR_STATE;
-    // The tail of earlier texts, so a word split across two reads is seen.
-    QString carry;
+    // Keeps the tail of earlier texts, so a word split across two reads is seen.
+    StateTextScanner scanner;
+    // A flood is logged as a summary at most once a second.
+    QElapsedTimer lastLog;
+    qint64 unloggedBytes = 0;
+    int unloggedReads = 0;
 };

@@ -170,38 +170,65 @@ private slots:
         const QString path = dir.path() + "/Lumivex.txt";
         const qint64 max = 10485760;
         auto dest = DestinationFactory::makeFileDestination(path, EnableLogRotation, max, 2);
-        // Lines count without their end-of-line; fill up to exactly the limit.
+        // Lines count with their end of line: 1024 bytes each fill the file
+        // up to exactly the limit.
         const QString chunk(1023, QLatin1Char('a'));
-        qint64 counted = 0;
-        while (counted + chunk.size() <= max) {
+        for (qint64 counted = 0; counted + 1024 <= max; counted += 1024)
             dest->write(chunk, InfoLevel);
-            counted += chunk.size();
-        }
-        const qint64 rest = max - counted;
-        if (rest > 0)
-            dest->write(QString(int(rest), QLatin1Char('b')), InfoLevel);
         QVERIFY(!QFile::exists(path + ".1"));  // exactly at the limit: no rotation
+        QCOMPARE(QFileInfo(path).size(), max);
         dest->write(QStringLiteral("next"), InfoLevel);
         QVERIFY(QFile::exists(path + ".1"));
-        QVERIFY(QFileInfo(path + ".1").size() > max);
+        QCOMPARE(QFileInfo(path + ".1").size(), max);
         QCOMPARE(readAll(path), QByteArray("next\n"));
-        // Two more rotations keep exactly two backups.
+        // Lines longer than a whole file are cut: no file passes the limit,
+        // and exactly two backups stay.
         for (int round = 0; round < 2; ++round) {
-            dest->write(QString(int(max), QLatin1Char('c')), InfoLevel);
+            dest->write(QString(int(3 * max), QLatin1Char('c')), InfoLevel);
+            for (const QString& f : {path, path + ".1", path + ".2"})
+                QVERIFY2(QFileInfo(f).size() <= max, qPrintable(f));
             dest->write(QStringLiteral("r%1").arg(round), InfoLevel);
         }
         QVERIFY(QFile::exists(path + ".2"));
         QVERIFY(!QFile::exists(path + ".3"));
         QCOMPARE(readAll(path), QByteArray("r1\n"));
+        QCOMPARE(QFileInfo(path + ".1").size(), max);
+        QVERIFY(readAll(path + ".1").endsWith(QByteArray(" [31457280 bytes cut]\n")));
+    }
+
+    void cutLines_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("fits") << QStringLiteral("abc") << qint64(4) << QByteArray("abc\n");
+        QTest::newRow("no limit") << QString(100, 'x') << qint64(0) << QByteArray(100, 'x') + '\n';
+        QTest::newRow("cut with a note") << QString(100, 'x') << qint64(30)
+                                         << QByteArray(13, 'x') + " [100 bytes cut]\n";
+        QTest::newRow("too small for the note") << QStringLiteral("abcdef") << qint64(4) << QByteArray("abc\n");
+        // Two-byte characters: the cut never splits one.
+        QTest::newRow("character boundary") << QString(40, QChar(0xE9)) << qint64(29)
+                                            << QString(6, QChar(0xE9)).toUtf8() + " [80 bytes cut]\n";
+        QTest::newRow("limit of one") << QStringLiteral("abc") << qint64(1) << QByteArray("\n");
+    }
+    void cutLines()
+    {
+        QFETCH(QString, line);
+        QFETCH(qint64, limit);
+        QFETCH(QByteArray, written);
+        const QByteArray got = FileDestination::fitLine(line, limit);
+        QCOMPARE(got, written);
+        if (limit > 0)
+            QVERIFY(got.size() <= limit);
     }
 
     void backupLimitOne()
     {
         QTemporaryDir dir;
         const QString path = dir.path() + "/log.txt";
-        auto dest = DestinationFactory::makeFileDestination(path, EnableLogRotation, 3, 1);
-        dest->write(QStringLiteral("first"), InfoLevel);   // 5 > 3: rotates an empty file
-        dest->write(QStringLiteral("second"), InfoLevel);  // rotates "first"
+        auto dest = DestinationFactory::makeFileDestination(path, EnableLogRotation, 8, 1);
+        dest->write(QStringLiteral("first"), InfoLevel);   // 6 bytes fit
+        dest->write(QStringLiteral("second"), InfoLevel);  // 6 + 7 > 8: rotates "first"
         QCOMPARE(readAll(path + ".1"), QByteArray("first\n"));
         QVERIFY(!QFile::exists(path + ".2"));
         QCOMPARE(readAll(path), QByteArray("second\n"));

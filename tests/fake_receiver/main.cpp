@@ -159,6 +159,7 @@ int main(int argc, char** argv)
     const QCommandLineOption stopMirror("stop-mirror", "Send STOP_MIRROR MS after the state channel connects.",
                                         "ms");
     const QCommandLineOption state("state", "Write TEXT on the state channel at MS.", "ms:text");
+    const QCommandLineOption stateFlood("state-flood", "Flood the state channel for MS, then say STOP_MIRROR.", "ms");
     const QCommandLineOption input("input", "Send input SPEC on the reverse channel at MS.", "ms:spec");
     const QCommandLineOption channels("channels", "Channels to run.", "list",
                                       "discovery,command,state,reverse,session,video");
@@ -170,13 +171,13 @@ int main(int argc, char** argv)
                                             "Answer to the main probe: text, hex:BYTES, or off.", "answer");
     const QCommandLineOption discoveryAltReply("discovery-alt-reply",
                                                "Answer to the alternate probe: text, hex:BYTES, or off.", "answer");
-    parser.addOptions({address, name, features, password, pin, reply, replySplit, stopMirror, state, input, saveFrame, showOption,
+    parser.addOptions({address, name, features, password, pin, reply, replySplit, stopMirror, state, stateFlood, input, saveFrame, showOption,
                        channels, exitAfter, scenario, discoveryReply, discoveryAltReply});
 
     QStringList args = original;
     {
         QCommandLineParser pre;
-        pre.addOptions({address, name, features, password, pin, reply, replySplit, stopMirror, state, input, saveFrame, showOption,
+        pre.addOptions({address, name, features, password, pin, reply, replySplit, stopMirror, state, stateFlood, input, saveFrame, showOption,
                         channels, exitAfter, scenario, discoveryReply, discoveryAltReply});
         pre.addHelpOption();
         pre.parse(args);
@@ -264,6 +265,8 @@ int main(int argc, char** argv)
 
     if (run.contains(QLatin1String("state"))) {
         auto* s = new StateWriter(&app);
+        if (parser.isSet(stateFlood))
+            s->setFlood(parser.value(stateFlood).toInt(), QByteArrayLiteral("STOP_MIRROR"));
         if (parser.isSet(stopMirror))
             s->addWrite(parser.value(stopMirror).toInt(), QByteArrayLiteral("STOP_MIRROR"));
         for (const QString& v : parser.values(state)) {

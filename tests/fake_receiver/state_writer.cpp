@@ -1,5 +1,6 @@
 #include "fake_receiver/state_writer.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -22,6 +23,8 @@ bool StateWriter::listen(const QHostAddress& address, quint16 port)
             // The sender only listens; whatever it might send is dropped.
             connect(s, &QTcpSocket::readyRead, s, [s] { s->readAll(); });
             emit clientConnected();
+            if (floodMs > 0)
+                startFlood(s);
             QPointer<QTcpSocket> guard(s);
             for (const auto& step : script) {
                 const QByteArray bytes = step.second;
@@ -45,4 +48,38 @@ void StateWriter::send(const QByteArray& bytes)
         s->flush();
     }
     emit written(bytes);
+}
+
+void StateWriter::startFlood(QTcpSocket* s)
+{
+    // Text a state channel could carry, with NULs, line ends and near misses
+    // of the stop word, in large pieces.
+    QByteArray piece;
+    while (piece.size() < 256 * 1024)
+        piece += QByteArray("STATE:PLAYING\r\nSTOP_MIRRO\0VOLUME=33;", 36);
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    QPointer<QTcpSocket> guard(s);
+    auto* pump = new QTimer(this);
+    connect(pump, &QTimer::timeout, this, [this, guard, piece, clock, pump] {
+        if (!guard || clock->elapsed() >= floodMs) {
+            pump->stop();
+            pump->deleteLater();
+            delete clock;
+            if (guard) {
+                guard->write(floodTail);
+                guard->flush();
+                emit written(floodTail);
+            }
+            emit floodEnded(flooded);
+            return;
+        }
+        // Keep a few megabytes queued, no more: the sender sets the pace.
+        while (guard->bytesToWrite() < 4 * 1024 * 1024) {
+            guard->write(piece);
+            flooded += piece.size();
+        }
+        guard->flush();
+    });
+    pump->start(1);
 }

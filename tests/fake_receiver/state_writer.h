@@ -23,13 +23,27 @@ public:
     // Writes to every connected sender now.
     void send(const QByteArray& bytes);
     int clientCount() const { return clients.size(); }
+    // A hostile receiver: from the connection on, writes state text as fast
+    // as the sender reads it for `durationMs`, then `tail` once.
+    void setFlood(int durationMs, const QByteArray& tail)
+    {
+        floodMs = durationMs;
+        floodTail = tail;
+    }
+    qint64 floodedBytes() const { return flooded; }
 
 signals:
     void clientConnected();
     void written(QByteArray bytes);
+    void floodEnded(qint64 bytes);
 
 private:
     QTcpServer* server = nullptr;
     QList<QTcpSocket*> clients;
     QList<QPair<int, QByteArray>> script;
+    int floodMs = 0;
+    QByteArray floodTail;
+    qint64 flooded = 0;
+
+    void startFlood(QTcpSocket* s);
 };

@@ -1,6 +1,13 @@
 // The mirror-state listener against the fake receiver's state writer.
 #include "fake_receiver/state_writer.h"
+#include "app/QsLog.h"
+#include "app/QsLogDest.h"
 #include "link/mirrorstatemanager.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <atomic>
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -18,7 +25,74 @@ private slots:
     void resetByOwner();
     void noListenerStaysQuiet_data();
     void noListenerStaysQuiet();
+    void flood();
 };
+
+namespace {
+std::atomic<qint64> gLoggedBytes{0};
+void countLine(const QString& line, QsLogging::LogLevel) { gLoggedBytes += line.size() + 1; }
+
+qint64 residentKiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
+}  // namespace
+
+// A receiver that floods the state channel: the log gets a bounded summary,
+// no log file passes its limit, memory stays flat, and a stop said after
+// the flood is still heard.
+void TestState::flood()
+{
+    using namespace QsLogging;
+    QTemporaryDir dir;
+    const QString logPath = dir.filePath(QStringLiteral("Lumivex.txt"));
+    const qint64 limit = 256 * 1024;
+    Logger& logger = Logger::instance();
+    logger.setLoggingLevel(TraceLevel);
+    DestinationPtr file = DestinationFactory::makeFileDestination(logPath, EnableLogRotation, limit, 2);
+    DestinationPtr counter = DestinationFactory::makeFunctorDestination(countLine);
+    logger.addDestination(file);
+    logger.addDestination(counter);
+
+    StateWriter writer;
+    writer.setFlood(3000, QByteArrayLiteral("STOP_MIRROR"));
+    qint64 floodBytes = -1;
+    connect(&writer, &StateWriter::floodEnded, this, [&floodBytes](qint64 n) { floodBytes = n; });
+    QVERIFY(writer.listen(QHostAddress(kPeer)));
+    const qint64 rssBefore = residentKiB();
+    auto* listener = new MirrorStateManager(kPeer);
+    qint64 rssPeak = 0;
+    QElapsedTimer t;
+    t.start();
+    bool stoppedEarly = false;
+    while (floodBytes < 0 && t.elapsed() < 10000) {
+        QTest::qWait(50);
+        rssPeak = qMax(rssPeak, residentKiB());
+        if (t.elapsed() < 2500)
+            stoppedEarly = stoppedEarly || listener->isReconnect.load() == 0;
+    }
+    QVERIFY(floodBytes > 10 * 1024 * 1024);
+    QVERIFY(!stoppedEarly);  // near misses only during the flood
+    QTRY_COMPARE_WITH_TIMEOUT(listener->isReconnect.load(), 0, 5000);
+    delete listener;
+    logger.dropDestination(file);
+    logger.dropDestination(counter);
+
+    qInfo("flood of %lld MB: %lld bytes logged, resident peak +%lld KiB", floodBytes >> 20,
+          qint64(gLoggedBytes), qMax<qint64>(rssPeak - rssBefore, 0));
+    QVERIFY2(gLoggedBytes < 16 * 1024, qPrintable(QString::number(gLoggedBytes)));
+    for (const QFileInfo& f : QDir(dir.path()).entryInfoList(QDir::Files))
+        QVERIFY2(f.size() <= limit, qPrintable(f.fileName()));
+    // The writer keeps a few megabytes queued; the listener adds little.
+    QVERIFY2(rssPeak - rssBefore < 64 * 1024, qPrintable(QString::number(rssPeak - rssBefore)));
+}
 
 void TestState::messages_data()
 {
