@@ -160,6 +160,10 @@ int main(int argc, char** argv)
                                         "ms");
     const QCommandLineOption state("state", "Write TEXT on the state channel at MS.", "ms:text");
     const QCommandLineOption stateFlood("state-flood", "Flood the state channel for MS, then say STOP_MIRROR.", "ms");
+    const QCommandLineOption sessionAnswer("session-answer",
+                                           "Answer the session request KIND (\"SETUP audio\", ...) with ANSWER "
+                                           "(ok, silent, oversized, close-mid-reply, ...).",
+                                           "kind:answer");
     const QCommandLineOption input("input", "Send input SPEC on the reverse channel at MS.", "ms:spec");
     const QCommandLineOption channels("channels", "Channels to run.", "list",
                                       "discovery,command,state,reverse,session,video");
@@ -171,13 +175,13 @@ int main(int argc, char** argv)
                                             "Answer to the main probe: text, hex:BYTES, or off.", "answer");
     const QCommandLineOption discoveryAltReply("discovery-alt-reply",
                                                "Answer to the alternate probe: text, hex:BYTES, or off.", "answer");
-    parser.addOptions({address, name, features, password, pin, reply, replySplit, stopMirror, state, stateFlood, input, saveFrame, showOption,
+    parser.addOptions({address, name, features, password, pin, reply, replySplit, stopMirror, state, stateFlood, sessionAnswer, input, saveFrame, showOption,
                        channels, exitAfter, scenario, discoveryReply, discoveryAltReply});
 
     QStringList args = original;
     {
         QCommandLineParser pre;
-        pre.addOptions({address, name, features, password, pin, reply, replySplit, stopMirror, state, stateFlood, input, saveFrame, showOption,
+        pre.addOptions({address, name, features, password, pin, reply, replySplit, stopMirror, state, stateFlood, sessionAnswer, input, saveFrame, showOption,
                         channels, exitAfter, scenario, discoveryReply, discoveryAltReply});
         pre.addHelpOption();
         pre.parse(args);
@@ -322,6 +326,15 @@ int main(int argc, char** argv)
             ok = false;
         } else {
             session->setPorts(rtp->port(), rtp->port() + 1);
+        }
+        for (const QString& v : parser.values(sessionAnswer)) {
+            PeerAnswer answer;
+            const int colon = v.lastIndexOf(QLatin1Char(':'));
+            if (colon <= 0 || !peerAnswerFromName(v.mid(colon + 1), &answer)) {
+                say(QStringLiteral("error bad session answer %1").arg(v));
+                return 2;
+            }
+            session->setAnswer(v.left(colon), answer);
         }
         if (ok && !session->start(&error)) {
             say(QStringLiteral("error session %1").arg(error));

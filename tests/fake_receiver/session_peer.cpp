@@ -260,6 +260,11 @@ void SessionPeer::answer(QTcpSocket* socket, const SessionPeerRequest& request)
         writeAll(socket, okAnswer(cseq, junk));
         break;
     }
+    case PeerAnswer::CloseMidReply:
+        writeAll(socket, ok.left(ok.size() / 2));
+        socket->flush();
+        socket->disconnectFromHost();
+        break;
     case PeerAnswer::Custom:
         if (custom.second.first > 0) {
             writeAll(socket, custom.first.left(custom.second.first));
@@ -270,6 +275,25 @@ void SessionPeer::answer(QTcpSocket* socket, const SessionPeerRequest& request)
         }
         break;
     }
+}
+
+bool peerAnswerFromName(const QString& name, PeerAnswer* answer)
+{
+    static const QMap<QString, PeerAnswer> names{
+        {QStringLiteral("ok"), PeerAnswer::Ok},
+        {QStringLiteral("bad-request"), PeerAnswer::BadRequest},
+        {QStringLiteral("silent"), PeerAnswer::Silent},
+        {QStringLiteral("split"), PeerAnswer::Split},
+        {QStringLiteral("oversized"), PeerAnswer::Oversized},
+        {QStringLiteral("garbage-status"), PeerAnswer::GarbageStatus},
+        {QStringLiteral("malformed-plist"), PeerAnswer::MalformedPlist},
+        {QStringLiteral("close-mid-reply"), PeerAnswer::CloseMidReply},
+    };
+    const auto it = names.constFind(name);
+    if (it == names.constEnd())
+        return false;
+    *answer = it.value();
+    return true;
 }
 
 static QString describeNode(plist_t node)

@@ -35,7 +35,12 @@ enum class PeerAnswer {
     GarbageStatus,   // a status line of binary garbage
     MalformedPlist,  // well-formed answer whose body is no property list
     Custom,          // the bytes given with setCustomAnswer
+    CloseMidReply,   // half the answer, then the connection closes
 };
+
+// "ok", "bad-request", "silent", "split", "oversized", "garbage-status",
+// "malformed-plist", "close-mid-reply"; false for other names.
+bool peerAnswerFromName(const QString& name, PeerAnswer* answer);
 
 class SessionPeer {
 public:

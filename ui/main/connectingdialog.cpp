@@ -38,6 +38,12 @@ void ConnectingDialog::setReconnecting(bool on)
     attempts = 0;
 }
 
+void ConnectingDialog::continueSeries(int attemptsSoFar)
+{
+    reconnecting = true;
+    attempts = qBound(0, attemptsSoFar, kMaxAttempts);
+}
+
 void ConnectingDialog::nextAttempt()
 {
     ++attempts;

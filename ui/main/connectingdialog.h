@@ -16,6 +16,8 @@ public:
 
     bool isReconnecting() const { return reconnecting; }
     void setReconnecting(bool on);
+    // Goes on with a series that already made `attemptsSoFar` attempts.
+    void continueSeries(int attemptsSoFar);
     // Counts and shows the next attempt, or ends the series after the last.
     // The first attempt of a series runs the dialog modally and returns only
     // when it closes.

@@ -1166,11 +1166,22 @@ void Halvu_MainWindow::mirroringStatus(int status)
 {
     if (status == STATUS_CONNECTED) {
         showMinimized();
+        seriesAttempts = connectingDialog->isReconnecting() ? connectingDialog->attempt() : 0;
+        sessionRunning.start();
         connectingDialog->stopReconnecting();
         if (stateManager)
             stateManager->isReconnect.store(1);
         return;
     }
+    // Attempts made for this loss so far: a session that failed before it
+    // really ran does not begin a new series, or a receiver failing every
+    // session would be retried for ever.
+    const bool sessionRan = sessionRunning.isValid() && sessionRunning.elapsed() >= kSessionRanMs;
+    sessionRunning.invalidate();
+    if (connectingDialog->isReconnecting())
+        seriesAttempts = connectingDialog->attempt();
+    if (sessionRan)
+        seriesAttempts = 0;
     stopMirroring();
     showNormal();
     if (status == STATUS_ERROR_STREAM_H264) {
@@ -1189,9 +1200,15 @@ void Halvu_MainWindow::mirroringStatus(int status)
             QThread::msleep(10);
         }
         debugTrace("isReconnect is true");
-        connectingDialog->setReconnecting(true);
-        reconnectMirroring();
-        connectingDialog->nextAttempt();
+        if (seriesAttempts >= ConnectingDialog::kMaxAttempts) {
+            QLOG_INFO() << "the receiver failed every session of the series; no more attempts";
+            seriesAttempts = 0;
+            connectingDialog->stopReconnecting();
+        } else {
+            connectingDialog->continueSeries(seriesAttempts);
+            reconnectMirroring();
+            connectingDialog->nextAttempt();
+        }
     } else if (connectingDialog->isReconnecting()) {
         connectingDialog->nextAttempt();
         if (connectingDialog->isReconnecting())

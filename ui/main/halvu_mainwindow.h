@@ -7,6 +7,7 @@
 #include "ui/main/receiver_record.h"
 #include "ui/windows/dialogmaincontrol.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPoint>
 #include <QStringList>
@@ -244,6 +245,11 @@ private:
     bool dragging = false;
     desktop_rtsp* rtsp = nullptr;
     quint32 lastMirrorStart = 0;
+    // A reconnect series counts on across sessions that fail early; only a
+    // session that ran for kSessionRanMs starts the count afresh.
+    static constexpr qint64 kSessionRanMs = 5000;
+    QElapsedTimer sessionRunning;
+    int seriesAttempts = 0;
     PassWorddialog* passwordDialog = nullptr;
     ConnectingDialog* connectingDialog = nullptr;
     MirrorStateManager* stateManager = nullptr;

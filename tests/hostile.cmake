@@ -1,0 +1,7 @@
+# The program against receivers that misbehave on purpose: floods, cut
+# answers, lying names. Each fault is injected by the fake receiver.
+lumivex_add_qtest(tst_hostile_window SOURCES hostile/tst_hostile_window.cpp
+  LIBS lumivex_startup lumivex_ui_main lumivex_ui_windows lumivex_legacy lumivex_core lumivex_platform
+  RESOURCES XVFB PULSE NETNS TIMEOUT 300)
+add_dependencies(tst_hostile_window fake-receiver)
+target_compile_definitions(tst_hostile_window PRIVATE FAKE_RECEIVER_PATH="$<TARGET_FILE:fake-receiver>")
