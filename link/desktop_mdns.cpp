@@ -4,12 +4,15 @@
 #include "platform/clock.h"
 
 #include <QNetworkInterface>
+#include <QSet>
 #include <QUdpSocket>
 
 namespace {
 constexpr uint32_t kProbeIntervalMs = 4000;
 // A flood of datagrams must not keep the loop from probing.
 constexpr int kMaxStepsPerDrain = 1000;
+// Far more receivers than any list can show, far fewer than a flood sends.
+constexpr int kMaxRecordsPerBatch = 256;
 
 // Reads the next datagram if one is waiting; empty otherwise.
 QByteArray readOne(QUdpSocket* socket, QHostAddress* sender)
@@ -94,6 +97,7 @@ void desktop_mdns::run()
 void desktop_mdns::drain()
 {
     auto* found = new QList<desktop_device>;
+    QSet<QString> inBatch;
     for (int step = 0; step < kMaxStepsPerDrain &&
                        (altSocket->hasPendingDatagrams() || mainSocket->hasPendingDatagrams());
          ++step) {
@@ -105,8 +109,17 @@ void desktop_mdns::drain()
             continue;
         desktop_device device;
         const bool useAlt = choice == DiscoveryReply::UseAlternate;
-        if (DiscoveryReply::parse(useAlt ? b : a, useAlt ? sb : sa, &device))
-            found->append(device);
+        if (!DiscoveryReply::parse(useAlt ? b : a, useAlt ? sb : sa, &device))
+            continue;
+        // The owner gets a bounded batch of distinct records; a flood of
+        // answers is read and dropped here, off the window's thread.
+        if (found->size() >= kMaxRecordsPerBatch)
+            continue;
+        const QString key = device.ip + QLatin1Char('\n') + device.name + QLatin1Char('\n') + device.sn;
+        if (inBatch.contains(key))
+            continue;
+        inBatch.insert(key);
+        found->append(device);
     }
     if (found->isEmpty()) {
         delete found;

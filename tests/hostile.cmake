@@ -5,3 +5,5 @@ lumivex_add_qtest(tst_hostile_window SOURCES hostile/tst_hostile_window.cpp
   RESOURCES XVFB PULSE NETNS TIMEOUT 300)
 add_dependencies(tst_hostile_window fake-receiver)
 target_compile_definitions(tst_hostile_window PRIVATE FAKE_RECEIVER_PATH="$<TARGET_FILE:fake-receiver>")
+
+lumivex_add_qtest(tst_receiver_list SOURCES hostile/tst_receiver_list.cpp LIBS lumivex_link_discovery lumivex_core)

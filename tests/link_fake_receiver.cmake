@@ -7,6 +7,8 @@ foreach(_ch discovery_responder command_peer state_writer reverse_writer)
   target_link_libraries(fake_receiver_${_short} PUBLIC Qt5::Network)
 endforeach()
 
+target_sources(fake_receiver_discovery PRIVATE ${CMAKE_CURRENT_LIST_DIR}/fake_receiver/discovery_flood.cpp)
+
 add_executable(fake-receiver ${CMAKE_CURRENT_LIST_DIR}/fake_receiver/main.cpp)
 target_link_libraries(fake-receiver PRIVATE
   fake_receiver_discovery fake_receiver_command fake_receiver_state fake_receiver_reverse fake_receiver_session

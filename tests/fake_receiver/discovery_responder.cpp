@@ -1,5 +1,7 @@
 #include "fake_receiver/discovery_responder.h"
 
+#include "fake_receiver/discovery_flood.h"
+
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <QtEndian>
@@ -69,5 +71,12 @@ void DiscoveryResponder::readPending(QUdpSocket* socket, quint16 port)
         const QByteArray reply = main ? mainReply() : altReply();
         socket->writeDatagram(reply, from, quint16(dg.senderPort()));
         emit replySent(port, reply, from);
+        if (main && flood_ > 0) {
+            const int round = ++floodRound_;
+            const int n = sendDiscoveryFlood(from, quint16(dg.senderPort()), port, flood_, [round](int i) {
+                return QStringLiteral("Tarnquill:Crowd %1-%2:TQ-100:3.2:1:sn=0").arg(round).arg(i).toUtf8();
+            });
+            emit floodSent(n);
+        }
     }
 }

@@ -27,6 +27,9 @@ public:
     void setAltReply(const QByteArray& text) { altReply_ = text; }
     void setAnswerMain(bool on) { answerMain_ = on; }
     void setAnswerAlt(bool on) { answerAlt_ = on; }
+    // Each main probe is also answered by `count` made-up receivers, each
+    // with its own name and address (a flood; see discovery_flood.h).
+    void setFlood(int count) { flood_ = count; }
 
     QByteArray mainReply() const;
     QByteArray altReply() const;
@@ -37,6 +40,7 @@ public:
 signals:
     void probeReceived(quint16 port, QByteArray datagram, QHostAddress sender);
     void replySent(quint16 port, QByteArray reply, QHostAddress to);
+    void floodSent(int count);
 
 private:
     void readPending(QUdpSocket* socket, quint16 port);
@@ -47,4 +51,6 @@ private:
     QString features_ = QStringLiteral("0");
     QByteArray mainReply_, altReply_;
     bool answerMain_ = true, answerAlt_ = true;
+    int flood_ = 0;
+    int floodRound_ = 0;
 };

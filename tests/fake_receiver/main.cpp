@@ -164,6 +164,8 @@ int main(int argc, char** argv)
                                            "Answer the session request KIND (\"SETUP audio\", ...) with ANSWER "
                                            "(ok, silent, oversized, close-mid-reply, ...).",
                                            "kind:answer");
+    const QCommandLineOption discoveryFlood("discovery-flood",
+                                            "Answer each probe also from N made-up receivers (needs root).", "n");
     const QCommandLineOption input("input", "Send input SPEC on the reverse channel at MS.", "ms:spec");
     const QCommandLineOption channels("channels", "Channels to run.", "list",
                                       "discovery,command,state,reverse,session,video");
@@ -175,13 +177,13 @@ int main(int argc, char** argv)
                                             "Answer to the main probe: text, hex:BYTES, or off.", "answer");
     const QCommandLineOption discoveryAltReply("discovery-alt-reply",
                                                "Answer to the alternate probe: text, hex:BYTES, or off.", "answer");
-    parser.addOptions({address, name, features, password, pin, reply, replySplit, stopMirror, state, stateFlood, sessionAnswer, input, saveFrame, showOption,
+    parser.addOptions({address, name, features, password, pin, reply, replySplit, stopMirror, state, stateFlood, sessionAnswer, discoveryFlood, input, saveFrame, showOption,
                        channels, exitAfter, scenario, discoveryReply, discoveryAltReply});
 
     QStringList args = original;
     {
         QCommandLineParser pre;
-        pre.addOptions({address, name, features, password, pin, reply, replySplit, stopMirror, state, stateFlood, sessionAnswer, input, saveFrame, showOption,
+        pre.addOptions({address, name, features, password, pin, reply, replySplit, stopMirror, state, stateFlood, sessionAnswer, discoveryFlood, input, saveFrame, showOption,
                         channels, exitAfter, scenario, discoveryReply, discoveryAltReply});
         pre.addHelpOption();
         pre.parse(args);
@@ -223,6 +225,9 @@ int main(int argc, char** argv)
             else
                 d->setAltReply(answerBytes(v));
         }
+        if (parser.isSet(discoveryFlood))
+            d->setFlood(parser.value(discoveryFlood).toInt());
+        QObject::connect(d, &DiscoveryResponder::floodSent, [](int n) { say(QStringLiteral("flood-sent %1").arg(n)); });
         QObject::connect(d, &DiscoveryResponder::probeReceived, [](quint16 port, QByteArray data, QHostAddress from) {
             say(QStringLiteral("probe %1 %2 %3").arg(port).arg(from.toString(), QString::fromLatin1(data.toHex())));
         });

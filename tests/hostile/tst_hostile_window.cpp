@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "link/desktop_rtsp.h"
 #include "link/fake_receiver_process.h"
+#include "link/receiver_list.h"
 #include "ui/main/connectingdialog.h"
 #include "ui/main/devitem.h"
 #include "ui/main/ui_devitem.h"
@@ -18,6 +19,18 @@
 using namespace windowtest;
 
 namespace {
+qint64 residentKiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
+
 devItem* firstRow(Halvu_MainWindow& w)
 {
     return w.form()->listWidget_deviceList->rowWidget(0);
@@ -52,6 +65,65 @@ private slots:
         qApp->installTranslator(&english);
         loadStyleSheet(QStringLiteral("blue"));
         saveDeviceName(QStringLiteral("Office-PC"));
+    }
+
+    // A receiver answers each probe also from 10,000 made-up receivers: the
+    // window keeps answering, the list stays a list, memory stays flat, and
+    // the real receiver is still there.
+    void discoveryFloodKeepsTheWindowAnswering()
+    {
+        FakeReceiverProcess peer;
+        QVERIFY(peer.start(peerArgs({"--discovery-flood", "10000"}), peerNs));
+        Halvu_MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(peer.waitFor(QStringLiteral("flood-sent 10000"), 8000) >= 0);
+        const qint64 rssBefore = residentKiB();
+        // A timer on the window's thread: the longest gap between its ticks
+        // is how long the window could not answer.
+        QElapsedTimer between, total;
+        qint64 longest = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] {
+            longest = qMax(longest, between.restart());
+        });
+        between.start();
+        total.start();
+        tick.start(10);
+        int mostRows = 0;
+        while (total.elapsed() < 10000) {
+            QTest::qWait(50);
+            mostRows = qMax(mostRows, w.form()->listWidget_deviceList->count());
+        }
+        tick.stop();
+        const int floods = peer.linesStartingWith(QStringLiteral("flood-sent")).size();
+        const qint64 grown = residentKiB() - rssBefore;
+        qInfo("%d floods; longest stall %lld ms; at most %d rows; resident +%lld KiB", floods, longest, mostRows,
+              grown);
+        QVERIFY(floods >= 3);
+        QVERIFY2(longest < 1000, qPrintable(QString::number(longest)));
+        QVERIFY(mostRows > 10);  // the crowd did arrive
+        QVERIFY(mostRows <= ReceiverList::kMaxRows);
+        QVERIFY2(grown < 64 * 1024, qPrintable(QString::number(grown)));
+        bool realOneShown = false;
+        for (const desktop_device& d : w.form()->listWidget_deviceList->shownRecords())
+            realOneShown = realOneShown || d.name == QLatin1String("Room 9");
+        QVERIFY(realOneShown);
+    }
+
+    // Names with line breaks and a right-to-left override show on one line
+    // and in the order they were sent.
+    void lyingNamesShowAsSent()
+    {
+        FakeReceiverProcess peer;
+        QVERIFY(peer.start({"--name", QString::fromUtf8("\u202EEMAIL\r\nRoom"), "--features", "0"}, peerNs));
+        Halvu_MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_COMPARE_WITH_TIMEOUT(w.form()->listWidget_deviceList->count(), 1, 6000);
+        const QString bad(QChar(0xFFFD));
+        QCOMPARE(firstRow(w)->form()->label_name->text(), bad + "EMAIL" + bad + bad + "Room");
+        QCOMPARE(firstRow(w)->form()->label_name->textFormat(), Qt::PlainText);
     }
 
     // Every session fails soon after it starts (the session server closes

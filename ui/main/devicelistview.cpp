@@ -1,5 +1,6 @@
 #include "ui/main/devicelistview.h"
 
+#include "app/QsLog.h"
 #include "ui/main/devitem.h"
 #include "ui/main/formfonts.h"
 
@@ -16,7 +17,7 @@ DeviceListView::~DeviceListView() = default;
 
 bool DeviceListView::sameDevice(const desktop_device& a, const desktop_device& b)
 {
-    return a.ip == b.ip && a.name == b.name && a.sn == b.sn;
+    return ReceiverList::sameDevice(a, b);
 }
 
 void DeviceListView::AddDeviceList(void* batch)
@@ -25,31 +26,23 @@ void DeviceListView::AddDeviceList(void* batch)
         return;
     const auto* records = static_cast<const QList<desktop_device>*>(batch);
     QMutexLocker lock(&listMutex);
-    for (const desktop_device& r : *records) {
-        bool seen = false;
-        for (const desktop_device& s : seenDevices) {
-            if (sameDevice(s, r)) {
-                seen = true;
-                break;
-            }
-        }
-        if (!seen)
-            seenDevices.append(r);
-
-        bool shown = false;
-        bool sameAddress = false;
-        for (const desktop_device& s : shownDevices) {
-            if (sameDevice(s, r))
-                shown = true;
-            else if (s.ip == r.ip)
-                sameAddress = true;
-        }
-        if (shown)
-            continue;
-        if (sameAddress)
-            updateRow(r);
+    const auto changes = receivers.merge(*records);
+    if (!changes.isEmpty())
+        setUpdatesEnabled(false);
+    for (const ReceiverList::Change& c : changes) {
+        if (c.kind == ReceiverList::Change::Add)
+            addRow(c.record);
         else
-            addRow(r);
+            deviceItems.at(c.row)->setDevice(c.record);
+    }
+    if (!changes.isEmpty())
+        setUpdatesEnabled(true);
+    if (receivers.droppedRecords() > droppedLogged) {
+        // Once per thousand, so that a flood does not flood the log too.
+        if (droppedLogged == 0 || receivers.droppedRecords() / 1000 > droppedLogged / 1000) {
+            QLOG_INFO() << "receiver list full:" << receivers.droppedRecords() << "records not shown";
+        }
+        droppedLogged = receivers.droppedRecords();
     }
 }
 
@@ -62,49 +55,24 @@ void DeviceListView::addRow(const desktop_device& record)
     setItemWidget(item, row);
     item->setData(Qt::SizeHintRole, QSize(row->width(), rowHeight()));
     deviceItems.append(row);
-    shownDevices.append(record);
     if (this->row(item) % 2 == 1)
         row->setOddRowStyle();
     connect(row, SIGNAL(SignalNotifyStatus(int)), this, SLOT(EventConnect(int)));
     connect(row, SIGNAL(ClickSingals(desktop_device*)), this, SLOT(EventConnect(desktop_device*)));
 }
 
-void DeviceListView::updateRow(const desktop_device& record)
-{
-    int k = -1;
-    for (int i = 0; i < shownDevices.size(); ++i) {
-        const desktop_device& s = shownDevices.at(i);
-        if ((s.ip == record.ip && s.name != record.name) ||
-            (s.ip == record.ip && s.name == record.name && s.sn != record.sn))
-            k = i;
-    }
-    if (k < 0)
-        return;
-    shownDevices[k] = record;
-    deviceItems.at(k)->setDevice(record);
-}
-
 void DeviceListView::removeStaleDevices()
 {
     QMutexLocker lock(&listMutex);
-    int i = 0;
-    while (i < shownDevices.size()) {
-        bool seen = false;
-        for (const desktop_device& s : seenDevices) {
-            if (sameDevice(s, shownDevices.at(i))) {
-                seen = true;
-                break;
-            }
-        }
-        if (seen) {
-            ++i;
-            continue;
-        }
-        shownDevices.removeAt(i);
+    for (int i : receivers.removeStale()) {
         deviceItems.removeAt(i);
         delete takeItem(i);
     }
-    seenDevices.clear();
+    restyleRows();
+}
+
+void DeviceListView::restyleRows()
+{
     for (int r = 0; r < deviceItems.size(); ++r) {
         if (r % 2 == 1)
             deviceItems.at(r)->setOddRowStyle();
@@ -116,7 +84,7 @@ void DeviceListView::removeStaleDevices()
 void DeviceListView::clearDevices()
 {
     QMutexLocker lock(&listMutex);
-    shownDevices.clear();
+    receivers.clear();
     deviceItems.clear();
     clear();
 }
@@ -136,7 +104,7 @@ void DeviceListView::resetDeviceItems()
 QList<desktop_device> DeviceListView::shownRecords()
 {
     QMutexLocker lock(&listMutex);
-    return shownDevices;
+    return receivers.records();
 }
 
 devItem* DeviceListView::rowWidget(int row)

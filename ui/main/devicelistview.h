@@ -2,6 +2,7 @@
 // The list of receivers found on the network, one row per receiver address.
 // Discovery rounds are merged in; a receiver not heard from between two
 // stale checks is dropped. The list keeps its own copies of the records.
+#include "link/receiver_list.h"
 #include "ui/main/receiver_record.h"
 
 #include <QList>
@@ -45,10 +46,10 @@ protected:
 
 private:
     void addRow(const desktop_device& record);
-    void updateRow(const desktop_device& record);
+    void restyleRows();
 
     int base;
-    QList<desktop_device> shownDevices;
-    QList<desktop_device> seenDevices;
+    ReceiverList receivers;
     QList<devItem*> deviceItems;
+    int droppedLogged = 0;
 };

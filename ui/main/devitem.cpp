@@ -1,5 +1,6 @@
 #include "ui/main/devitem.h"
 
+#include "link/receiver_list.h"
 #include "ui/main/formfonts.h"
 #include "ui/main/ui_devitem.h"
 
@@ -24,7 +25,8 @@ devItem::~devItem()
 void devItem::setDevice(desktop_device record)
 {
     *device = record;
-    ui->label_name->setText(device->name);
+    // Names come from the network: shown on one line, in the order sent.
+    ui->label_name->setText(displayName(device->name));
     ui->label_ip->setText(device->ip);
 }
 

@@ -1,5 +1,7 @@
 #include "ui/main/halvu_mainwindow.h"
 
+#include "link/receiver_list.h"
+
 #include "app/QsLog.h"
 #include "app/settings.h"
 #include "capture/capturebackends.h"
@@ -522,7 +524,8 @@ void Halvu_MainWindow::checkState(int status)
         if (!onListOrPin)
             return;
         // The receiver found by its PIN has no name of its own: show its address.
-        ui->label_connect_device->setText(currentDevice.name.isEmpty() ? currentDevice.ip : currentDevice.name);
+        ui->label_connect_device->setText(currentDevice.name.isEmpty() ? currentDevice.ip
+                                                                       : displayName(currentDevice.name));
         ui->label_connect_device_2->setText(ui->label_connect_device->text());
         ui->stackedWidget->setCurrentIndex(PAGE_ALREADY_CONNECTED);
         showSpinner(false);
