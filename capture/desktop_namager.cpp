@@ -29,6 +29,7 @@ extern "C" {
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 // Once a duplication grabber failed before its first frame, every later
@@ -79,7 +80,29 @@ VideoSettings readVideoSettings(int cx, int cy)
     if (s.rcBufferSizeFactor <= 0)
         s.rcBufferSizeFactor = 2.0f;
     s.bitrate = videoBitrate(cx, cy, perPixel);
+    clampVideoSettings(&s);
     return s;
+}
+
+void clampVideoSettings(VideoSettings* s)
+{
+    // Values the encoder takes: the rates become int bit/s, the rate-control
+    // factors multiply the bit rate, the quantiser blends are fractions.
+    auto clampValue = [](const char* name, float* v, float low, float high, float fallback) {
+        const float was = *v;
+        if (std::isnan(*v))
+            *v = fallback;
+        else
+            *v = std::min(std::max(*v, low), high);
+        if (*v != was) {
+            QLOG_INFO() << "video setting" << name << "of" << was << "is out of range; using" << *v;
+        }
+    };
+    clampValue("bitrate", &s->bitrate, float(kMinVideoBitrate), float(kMaxVideoBitrate), 5767168.0f);
+    clampValue("rc_max_rate", &s->rcMaxRateFactor, 0.1f, 10.0f, 1.0f);
+    clampValue("rc_buffer_size", &s->rcBufferSizeFactor, 0.1f, 10.0f, 2.0f);
+    clampValue("qblur", &s->qblur, 0.0f, 99.0f, 0.5f);
+    clampValue("qcompress", &s->qcompress, 0.0f, 1.0f, 0.5f);
 }
 
 desktop_namager::desktop_namager(const QString& peer, bool windowMode_, NativeWindow window_)

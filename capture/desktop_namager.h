@@ -35,6 +35,12 @@ struct VideoSettings {
 // "Trelvo.ini" in the working directory ("/Video/..."); missing or
 // non-positive values take the defaults. cx, cy: the primary screen.
 VideoSettings readVideoSettings(int cx, int cy);
+// Brings every value into the range the encoder takes (the bit rate into
+// kMinVideoBitrate..kMaxVideoBitrate, so that it and the rate-control sizes
+// fit an int), and logs each value it changes.
+void clampVideoSettings(VideoSettings* s);
+constexpr int kMinVideoBitrate = 100000;
+constexpr int kMaxVideoBitrate = 200000000;
 // The bit rate rule: perPixel > 0 gives cx * perPixel * cy; otherwise
 // 5767168 above 1296000 pixels, else 6 bit/s per pixel.
 float videoBitrate(int cx, int cy, float perPixel);

@@ -343,6 +343,7 @@ void TestVideoCast::bitrateFromSettings_data()
     QTest::addColumn<int>("bitrate");
     QTest::newRow("default on full HD") << QByteArray() << 5767168;
     QTest::newRow("2 bit per pixel") << QByteArray("[Video]\nbitrate=2\n") << 4147200;
+    QTest::newRow("1e9 per pixel is clamped") << QByteArray("[Video]\nbitrate=1e9\n") << kMaxVideoBitrate;
 }
 
 void TestVideoCast::bitrateFromSettings()

@@ -320,6 +320,16 @@ void TestVideoEncoder::settingsFile_data()
         << QByteArray("[Video]\nfps=0\ngop_size=-1\nkeyint_min=0\nqblur=-1\nqcompress=0\nrc_max_rate=0\n"
                       "rc_buffer_size=-2\nbitrate=0\n")
         << QList<double>{20, 864000, 17, 0.5, 0.5, 1.0, 2.0, 5767168};
+    // Out of the encoder's range: clamped (and logged), never overflowed.
+    QTest::newRow("bitrate 1e9 per pixel") << QByteArray("[Video]\nbitrate=1e9\n")
+                                           << QList<double>{20, 864000, 17, 0.5, 0.5, 1.0, 2.0, 200000000};
+    QTest::newRow("tiny bitrate") << QByteArray("[Video]\nbitrate=0.00001\n")
+                                  << QList<double>{20, 864000, 17, 0.5, 0.5, 1.0, 2.0, 100000};
+    QTest::newRow("huge factors and blends")
+        << QByteArray("[Video]\nrc_max_rate=1e30\nrc_buffer_size=inf\nqblur=1e9\nqcompress=7\n")
+        << QList<double>{20, 864000, 17, 99, 1, 10, 10, 5767168};
+    QTest::newRow("not numbers") << QByteArray("[Video]\nbitrate=nan\nrc_max_rate=nan\nqcompress=nan\n")
+                                 << QList<double>{20, 864000, 17, 0.5, 0.5, 1.0, 2.0, 5767168};
     QTest::newRow("fps 1000 keeps gop in range") << QByteArray("[Video]\nfps=100000\n")
                                                  << QList<double>{100000, 2147483647, 17, 0.5, 0.5, 1.0, 2.0, 5767168};
 }
