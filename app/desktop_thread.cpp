@@ -1,6 +1,7 @@
 #include "app/desktop_thread.h"
 
 #include "app/QsLog.h"
+#include "platform/reserve_stack.h"
 
 #include <QElapsedTimer>
 
@@ -38,6 +39,7 @@ void desktop_thread::startThread()
 
 void desktop_thread::doWork()
 {
+    platform::installThreadReserveStack();
     QLOG_DEBUG() << QThread::currentThread();
     running.store(1);
     stopRequest.store(0);

@@ -1,6 +1,7 @@
 #include "capture/desktop_audio.h"
 
 #include "app/QsLog.h"
+#include "platform/reserve_stack.h"
 #include "capture/aac_encoder.h"
 #include "capture/desktop_audio_recorder.h"
 #include "platform/clock.h"
@@ -172,6 +173,7 @@ void desktop_audio::resumeSound()
 
 void desktop_audio::doWork()
 {
+    platform::installThreadReserveStack();
     socket = new QUdpSocket;
     // Bound here so the socket's notifier belongs to this thread; the
     // encoder thread only writes datagrams, which Qt does not buffer.

@@ -1,6 +1,7 @@
 #include "capture/desktop_namager.h"
 
 #include "app/QsLog.h"
+#include "platform/reserve_stack.h"
 #include "app/settings.h"
 #include "capture/IScreenGrabber.h"
 #include "capture/desktop_dccapture.h"
@@ -465,6 +466,7 @@ QString desktop_namager::fpsTextCopy() const
 
 void desktop_namager::doWork()
 {
+    platform::installThreadReserveStack();
     working.store(1);
     runs.fetch_add(1);
     isConnectSuccess.store(false);

@@ -1,4 +1,5 @@
 #include "capture/videoencoder.h"
+#include "platform/reserve_stack.h"
 
 #include "app/QsLog.h"
 #include "app/settings.h"
@@ -83,6 +84,7 @@ struct ConvertBands {
 
     void helper(int band)
     {
+        platform::installThreadReserveStack();
         uint64_t seen = 0;
         for (;;) {
             {

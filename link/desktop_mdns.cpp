@@ -1,6 +1,7 @@
 #include "link/desktop_mdns.h"
 
 #include "app/QsLog.h"
+#include "platform/reserve_stack.h"
 #include "platform/clock.h"
 
 #include <QNetworkInterface>
@@ -59,6 +60,7 @@ void desktop_mdns::setPaused(bool value)
 
 void desktop_mdns::run()
 {
+    platform::installThreadReserveStack();
     mainSocket = new QUdpSocket;
     altSocket = new QUdpSocket;
     const auto mode = QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint;

@@ -1,6 +1,7 @@
 #include "link/desktop_rtsp.h"
 
 #include "app/QsLog.h"
+#include "platform/reserve_stack.h"
 #include "app/settings.h"
 #include "capture/desktop_audio.h"
 #include "capture/desktop_namager.h"
@@ -98,6 +99,7 @@ void desktop_rtsp::finished(int status)
 
 void desktop_rtsp::doWork()
 {
+    platform::installThreadReserveStack();
     bool firstFrameReported = false;
     running.store(1);
     aspectRatio = readAspectRatio();

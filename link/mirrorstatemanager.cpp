@@ -1,6 +1,7 @@
 #include "link/mirrorstatemanager.h"
 
 #include "app/QsLog.h"
+#include "platform/reserve_stack.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -30,6 +31,7 @@ MirrorStateManager::~MirrorStateManager()
 
 void MirrorStateManager::run()
 {
+    platform::installThreadReserveStack();
     try {
         socket->connectToHost(QHostAddress(*host), quint16(port), QIODevice::ReadWrite);
         connect(socket, SIGNAL(readyRead()), this, SLOT(getMessage()));

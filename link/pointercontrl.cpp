@@ -1,6 +1,7 @@
 #include "link/pointercontrl.h"
 
 #include "app/QsLog.h"
+#include "platform/reserve_stack.h"
 #include "app/settings.h"
 #include "platform/clock.h"
 #include "platform/onscreen_keyboard.h"
@@ -200,6 +201,7 @@ void pointercontrl::setInputDisabled(bool disabled)
 
 void pointercontrl::run()
 {
+    platform::installThreadReserveStack();
     setUp();
     QTimer settingsTimer;
     connect(&settingsTimer, &QTimer::timeout, this, &pointercontrl::refreshSettings);

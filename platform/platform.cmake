@@ -2,7 +2,8 @@
 add_library(lumivex_platform STATIC
   ${CMAKE_CURRENT_LIST_DIR}/clock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/locale.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/process.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/process.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reserve_stack.cpp)
 target_link_libraries(lumivex_platform PUBLIC Qt5::Core)
 lumivex_register_lib(lumivex_platform)
 

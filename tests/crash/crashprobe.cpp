@@ -1,6 +1,7 @@
 // Test-only program: installs the crash handler the way the program does
 // and then crashes in the way its argument names.
 #include "app/crashhandler.h"
+#include "app/desktop_thread.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +12,17 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+
+namespace crashprobe {
+int overflow(int depth);
+}
+
+namespace {
+class OverflowWorker : public desktop_thread {
+protected:
+    void run() override { std::printf("%d\n", crashprobe::overflow(0)); }
+};
+}  // namespace
 
 namespace crashprobe {
 
@@ -70,11 +82,11 @@ int main(int argc, char* argv[])
     else if (!std::strcmp(mode, "deep"))
         std::printf("%d\n", crashprobe::recurse(300));
     else if (!std::strcmp(mode, "thread-overflow")) {
-        std::thread t([] {
-            installCrashStackForThisThread();
-            std::printf("%d\n", crashprobe::overflow(0));
-        });
-        t.join();
+        // A worker of the program's own kind; the reserve stack is its own.
+        OverflowWorker worker;
+        worker.startThread();
+        for (;;)
+            QThread::msleep(100);
     } else if (!std::strcmp(mode, "thread")) {
         std::thread t([] { crashprobe::crashNullDereference(); });
         t.join();

@@ -3,6 +3,7 @@
 #include "link/receiver_list.h"
 
 #include "app/QsLog.h"
+#include "platform/reserve_stack.h"
 #include "app/settings.h"
 #include "capture/capturebackends.h"
 #include "capture/virtualmonitor.h"
@@ -74,6 +75,7 @@ signals:
 public slots:
     void run()
     {
+        platform::installThreadReserveStack();
         const int status = work();
         if (status >= 0)
             emit finished(status);

@@ -1,0 +1,8 @@
+#pragma once
+// A reserve stack for signal handlers on the calling thread, so that a
+// stack overflow there can still be reported. Every thread the program
+// starts calls this first; the main thread's comes with the crash handler.
+// Released when the thread ends. Calling it again on a thread does nothing.
+namespace platform {
+void installThreadReserveStack();
+}
