@@ -1,5 +1,7 @@
 #include "link/desktop_rtsp_protocol.h"
 
+#include "link/bplist_check.h"
+
 #include "app/QsLog.h"
 #include "app/settings.h"
 #include "link/httprequest.h"
@@ -168,8 +170,13 @@ void desktop_rtsp_protocol::readAudioSetupReply(const char* body, int length)
     dataPort = 0;
     controlPort = 0;
     plist_t root = nullptr;
-    if (body && length > 0)
+    QString why;
+    if (body && length > 0 && length <= kReplyBufferSize &&
+        bplist::wellFormed(QByteArray::fromRawData(body, length), &why)) {
         plist_from_bin(body, uint32_t(length), &root);
+    } else if (body && length > 0) {
+        QLOG_INFO() << "RTSP audio answer is no usable property list:" << why;
+    }
     plist_t entry = nullptr;
     if (root && plist_get_node_type(root) == PLIST_DICT) {
         plist_t streams = plist_dict_get_item(root, "streams");
@@ -232,7 +239,7 @@ int desktop_rtsp_protocol::sendTeardown(QTcpSocket* socket)
     return 0;
 }
 
-bool desktop_rtsp_protocol::readReplyBody(QTcpSocket* socket, char* buffer, int* length, int capacity)
+bool desktop_rtsp_protocol::readReplyBody(QIODevice* socket, char* buffer, int* length, int capacity)
 {
     if (length)
         *length = 0;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 
+class QIODevice;
 class QTcpSocket;
 
 enum SessionStatus {
@@ -49,7 +50,8 @@ public:
     // body. The body goes to buffer (capacity bytes) and its size to length;
     // a body that does not fit is dropped (length 0). Either may be null.
     // Returns true when a complete answer was read.
-    static bool readReplyBody(QTcpSocket* socket, char* buffer, int* length, int capacity);
+    // Any device will do (a socket, or a buffer in tests).
+    static bool readReplyBody(QIODevice* socket, char* buffer, int* length, int capacity);
 
     // Serialised bodies (plist_to_bin buffers, released with plist_to_bin_free).
     void buildMachineInfoPlist(char** data, uint32_t* length);

@@ -7,3 +7,6 @@ add_dependencies(tst_hostile_window fake-receiver)
 target_compile_definitions(tst_hostile_window PRIVATE FAKE_RECEIVER_PATH="$<TARGET_FILE:fake-receiver>")
 
 lumivex_add_qtest(tst_receiver_list SOURCES hostile/tst_receiver_list.cpp LIBS lumivex_link_discovery lumivex_core)
+
+lumivex_add_qtest(tst_bplist_check SOURCES hostile/tst_bplist_check.cpp
+  LIBS lumivex_session_protocol lumivex_core PkgConfig::LVSESSION_PLIST)
