@@ -600,6 +600,7 @@ void desktop_namager::doWork()
                 break;
             }
             isConnectSuccess.store(true);
+            framesSent.fetch_add(1);
             updateStats(n, captureMs, encodeMs);
             if (frameProbe) {
                 const FrameTimings t{grabUs, encoder->lastConvertUs, encoder->lastEncodeUs,

@@ -101,6 +101,8 @@ public:
     // Polled by the session.
     std::atomic<int> status{0};
     std::atomic<bool> isConnectSuccess{false};
+    // Frames the receiver has taken so far; the session watches it move.
+    std::atomic<uint32_t> framesSent{0};
     // Rewritten about once a second under the statistics lock (fpsTextCopy).
     QString* fpsText;
     std::atomic<bool> windowMinimized{false};

@@ -1,5 +1,7 @@
 #include "link/commandchannel.h"
 
+#include "link/command_reply.h"
+
 #include "app/QsLog.h"
 #include "app/settings.h"
 
@@ -10,14 +12,6 @@
 
 namespace {
 const char* const kCrLf = "\r\n";
-// Replies are a few words; a peer that keeps sending is cut off here.
-constexpr int kMaxReplyBytes = 1024 * 1024;
-
-QString textUpToNul(const QByteArray& bytes)
-{
-    const int nul = bytes.indexOf('\0');
-    return QString::fromUtf8(nul < 0 ? bytes : bytes.left(nul));
-}
 }  // namespace
 
 CommandChannel::CommandChannel(quint16 p) : port(p) {}
@@ -62,26 +56,30 @@ bool CommandChannel::send(const QByteArray& request, int timeoutMs)
 }
 
 QString CommandChannel::readReply(const std::function<bool(const QString&)>& complete, int timeoutMs,
-                                  bool* gotData)
+                                  bool* gotData, bool* tooLong)
 {
-    QByteArray bytes;
+    CommandReplyCollector reply(complete);
     if (gotData)
         *gotData = false;
+    if (tooLong)
+        *tooLong = false;
     if (!socket)
         return QString();
     QElapsedTimer timer;
     timer.start();
     for (;;) {
         if (socket->bytesAvailable() > 0) {
-            bytes += socket->read(kMaxReplyBytes + 1 - bytes.size());
+            const bool judged = reply.add(socket->read(reply.room()));
             if (gotData)
-                *gotData = true;
-            if (complete && complete(textUpToNul(bytes)))
-                break;
-            if (bytes.size() > kMaxReplyBytes) {
-                QLOG_DEBUG() << "reply too long; judged on its first" << kMaxReplyBytes << "bytes";
-                break;
+                *gotData = reply.gotData();
+            if (reply.tooLong()) {
+                QLOG_DEBUG() << "reply too long; judged on its first" << CommandReplyCollector::kMaxReplyBytes
+                             << "bytes";
+                if (tooLong)
+                    *tooLong = true;
             }
+            if (judged)
+                break;
         }
         if (socket->state() != QAbstractSocket::ConnectedState)
             break;  // peer closed: what arrived is all there is
@@ -90,7 +88,7 @@ QString CommandChannel::readReply(const std::function<bool(const QString&)>& com
             break;
         socket->waitForReadyRead(left);
     }
-    return textUpToNul(bytes);
+    return reply.text();
 }
 
 void CommandChannel::close()
@@ -180,38 +178,49 @@ QString CommandChannel::greetingName()
     return isUsableName(host) ? host : QString();
 }
 
-int CommandExchanges::dowork_CheckIP(const QString& receiverIp, quint16 port)
+int CommandExchanges::dowork_CheckIP(const QString& receiverIp, quint16 port, CommandFailure* why)
 {
     debugTraceText(QStringLiteral("checkIP"));
+    auto failed = [why, &receiverIp](CommandFailure reason, const char* what) {
+        QLOG_INFO() << "password query to" << receiverIp << "failed:" << what;
+        if (why)
+            *why = reason;
+        return ST_CONNECT_FAILED;
+    };
+    if (why)
+        *why = CommandFailure::None;
     CommandChannel channel(port);
     if (!channel.connectTo(receiverIp))
-        return ST_CONNECT_FAILED;
+        return failed(CommandFailure::NoConnection, "no connection");
     if (!channel.send(CommandChannel::passwordQuery()))
-        return ST_CONNECT_FAILED;
+        return failed(CommandFailure::NotSent, "the query did not go out");
 
-    // "password" outranks "none", so a reply is judged as soon as it holds
-    // either word; both arriving together still ask for the PIN.
     bool got = false;
-    const QString reply = channel.readReply(
-        [](const QString& t) { return t.contains(QLatin1String("password")) || t.contains(QLatin1String("none")); },
-        CommandChannel::kTimeoutMs, &got);
+    bool tooLong = false;
+    const QString reply = channel.readReply(PasswordReply::complete, CommandChannel::kTimeoutMs, &got, &tooLong);
     QLOG_DEBUG() << "ret: " << (got ? "true" : "false");
     if (!got)
-        return ST_CONNECT_FAILED;
-    QLOG_DEBUG() << reply;
+        return failed(CommandFailure::NoAnswer, "no answer");
+    QLOG_DEBUG() << reply.left(200);
 
-    if (reply.contains(QLatin1String("password"))) {
+    switch (PasswordReply::judge(reply)) {
+    case PasswordReply::PasswordRequired:
         QLOG_DEBUG() << "ret_content.contains(password)";
         return ST_PASSWORD_REQUIRED;
-    }
-    if (reply.contains(QLatin1String("none"))) {
+    case PasswordReply::NoPassword: {
         const QString name = CommandChannel::greetingName();
-        if (name.isEmpty() || !channel.send(CommandChannel::greeting(name)))
-            return ST_CONNECT_FAILED;
+        if (name.isEmpty())
+            return failed(CommandFailure::NoName, "no usable name");
+        if (!channel.send(CommandChannel::greeting(name)))
+            return failed(CommandFailure::NotSent, "the greeting did not go out");
         QLOG_DEBUG() << "ret_content.contains(none)";
         return ST_CONNECTED;
     }
-    return ST_CONNECT_FAILED;
+    case PasswordReply::Unknown:
+        break;
+    }
+    return tooLong ? failed(CommandFailure::TooLong, "answer too long")
+                   : failed(CommandFailure::Unreadable, "answer without a known word");
 }
 
 int CommandExchanges::doWork_Connect_sayHello(const QString& receiverIp, quint16 port)

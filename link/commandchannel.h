@@ -10,6 +10,7 @@
 #include <functional>
 
 class QTcpSocket;
+enum class CommandFailure;
 
 enum : quint16 { PORT_COMMAND = 8121 };
 
@@ -32,8 +33,9 @@ public:
     // Collects reply bytes until `complete` accepts the text so far, the peer
     // closes, or the limit passes. The text is UTF-8 up to the first NUL.
     // *gotData tells whether anything arrived at all.
+    // *tooLong tells whether it was cut off at the size limit.
     QString readReply(const std::function<bool(const QString&)>& complete,
-                      int timeoutMs = kTimeoutMs, bool* gotData = nullptr);
+                      int timeoutMs = kTimeoutMs, bool* gotData = nullptr, bool* tooLong = nullptr);
     // Orderly close; safe to call twice.
     void close();
     bool isConnected() const;
@@ -68,7 +70,8 @@ public:
     enum Status { ST_CONNECTED = 0, ST_CONNECT_FAILED = 1, ST_PASSWORD_REQUIRED = 7 };
 
     // Password query; greets the receiver when it needs no password.
-    static int dowork_CheckIP(const QString& receiverIp, quint16 port = PORT_COMMAND);
+    // A failure gives ST_CONNECT_FAILED and, in *why, the reason.
+    static int dowork_CheckIP(const QString& receiverIp, quint16 port = PORT_COMMAND, CommandFailure* why = nullptr);
     // Greeting preceded by the protocol version report.
     static int doWork_Connect_sayHello(const QString& receiverIp, quint16 port = PORT_COMMAND);
     // Farewell; nothing is reported to the user. Returns whether it went out.

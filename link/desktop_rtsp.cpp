@@ -121,12 +121,26 @@ void desktop_rtsp::doWork()
         missedHeartbeats = 0;
         uint32_t lastHeartbeat = 0;
         uint32_t lastStats = 0;
+        uint32_t framesSeen = 0;
+        uint32_t lastVideoProgress = platform::tickCount();
         while (running.load() != 0) {
             if (stopRequest.load() != 0)
                 break;
             const int videoStatus = videoSender->status.load();
             if (videoStatus != 0) {
                 emit notifyStatus(videoStatus);
+                break;
+            }
+            // A receiver that accepted the video connection but takes no
+            // picture would leave the user "casting" for ever.
+            const uint32_t frames = videoSender->framesSent.load();
+            if (frames != framesSeen || isMirrorPaused()) {
+                framesSeen = frames;
+                lastVideoProgress = platform::tickCount();
+            } else if (uint32_t(platform::tickCount() - lastVideoProgress) > uint32_t(kVideoStallMs)) {
+                QLOG_ERROR() << "the receiver took no picture for" << kVideoStallMs << "ms; the cast ends";
+                emit castNotice(NOTICE_VIDEO_STALLED);
+                emit notifyStatus(STATUS_ERROR_CONNECT_H264);
                 break;
             }
             if (!firstFrameReported && videoSender->isConnectSuccess.load()) {
@@ -200,6 +214,10 @@ void desktop_rtsp::startSession()
         videoSender = video;
     }
     sendAudioSetup(socket);
+    if (dataPort <= 0) {
+        QLOG_ERROR() << "the receiver named no usable sound port; the cast goes on without sound";
+        emit castNotice(NOTICE_NO_SOUND);
+    }
     if (dataPort > 0 && startAudio) {
         auto* audio = new desktop_audio(host, dataPort);
         audio->startRecorder();

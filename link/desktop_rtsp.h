@@ -20,6 +20,12 @@ class desktop_mouse;
 class desktop_namager;
 class pointercontrl;
 
+// What a cast tells its user beside the status codes.
+enum CastNotice {
+    NOTICE_NO_SOUND = 1,       // the audio answer was unusable: the cast goes on without sound
+    NOTICE_VIDEO_STALLED = 2,  // the receiver took no picture for kVideoStallMs: the cast ends
+};
+
 class desktop_rtsp : public QObject, public desktop_rtsp_protocol {
     Q_OBJECT
 public:
@@ -48,9 +54,12 @@ public:
     static constexpr int kConnectTimeoutMs = 6000;
     static constexpr int kPassMs = 20;
     static constexpr int kHeartbeatIntervalMs = 1000;
+    // A video port that takes nothing for this long ends the cast.
+    static constexpr int kVideoStallMs = 10000;
 
 signals:
     void notifyStatus(int status);
+    void castNotice(int notice);
     void notifyFPS(QString* log);
     void applicationWndExit();
     void applicationWndMin();

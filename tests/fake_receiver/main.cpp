@@ -9,6 +9,15 @@
 //                 [--save-frame FILE]
 //                 [--discovery-reply TEXT|hex:BYTES|off] [--discovery-alt-reply ...]
 //
+// Faults a hostile or broken receiver shows, for tests:
+//   --discovery-flood N      each probe also answered by N made-up receivers
+//   --state-flood MS         state text as fast as it is read, then STOP_MIRROR
+//   --session-answer KIND:A  session request KIND answered with A (oversized,
+//                            bad-length, malformed-plist, no-data-port,
+//                            close-mid-reply, silent, ...)
+//   --video-stall            video connection accepted, never read
+//   --reply oversized        a 20 MB password answer
+//
 // A scenario file holds the same options, one "key = value" per line
 // ("#" starts a comment); command-line options are applied after it.
 //
@@ -166,6 +175,7 @@ int main(int argc, char** argv)
                                            "kind:answer");
     const QCommandLineOption discoveryFlood("discovery-flood",
                                             "Answer each probe also from N made-up receivers (needs root).", "n");
+    const QCommandLineOption videoStall("video-stall", "Accept the video connection but never read from it.");
     const QCommandLineOption input("input", "Send input SPEC on the reverse channel at MS.", "ms:spec");
     const QCommandLineOption channels("channels", "Channels to run.", "list",
                                       "discovery,command,state,reverse,session,video");
@@ -177,13 +187,13 @@ int main(int argc, char** argv)
                                             "Answer to the main probe: text, hex:BYTES, or off.", "answer");
     const QCommandLineOption discoveryAltReply("discovery-alt-reply",
                                                "Answer to the alternate probe: text, hex:BYTES, or off.", "answer");
-    parser.addOptions({address, name, features, password, pin, reply, replySplit, stopMirror, state, stateFlood, sessionAnswer, discoveryFlood, input, saveFrame, showOption,
+    parser.addOptions({address, name, features, password, pin, reply, replySplit, stopMirror, state, stateFlood, sessionAnswer, discoveryFlood, videoStall, input, saveFrame, showOption,
                        channels, exitAfter, scenario, discoveryReply, discoveryAltReply});
 
     QStringList args = original;
     {
         QCommandLineParser pre;
-        pre.addOptions({address, name, features, password, pin, reply, replySplit, stopMirror, state, stateFlood, sessionAnswer, discoveryFlood, input, saveFrame, showOption,
+        pre.addOptions({address, name, features, password, pin, reply, replySplit, stopMirror, state, stateFlood, sessionAnswer, discoveryFlood, videoStall, input, saveFrame, showOption,
                         channels, exitAfter, scenario, discoveryReply, discoveryAltReply});
         pre.addHelpOption();
         pre.parse(args);
@@ -252,6 +262,8 @@ int main(int argc, char** argv)
                 c->setPasswordAnswer(CommandPeer::PasswordAnswer::Silence);
             else if (r == QLatin1String("close"))
                 c->setPasswordAnswer(CommandPeer::PasswordAnswer::CloseAtConnect);
+            else if (r == QLatin1String("oversized"))
+                c->setPasswordReply(QByteArray(20 * 1000 * 1000, 'x'));
             else
                 c->setPasswordReply(r.toUtf8());
         }
@@ -373,6 +385,7 @@ int main(int argc, char** argv)
 
     if (run.contains(QLatin1String("video"))) {
         auto* video = new VideoSink(&app);
+        video->setStalled(parser.isSet(videoStall));
         const QString framePath = parser.value(saveFrame);
         QLabel* screen = nullptr;
         if (show) {

@@ -260,6 +260,33 @@ void SessionPeer::answer(QTcpSocket* socket, const SessionPeerRequest& request)
         writeAll(socket, okAnswer(cseq, junk));
         break;
     }
+    case PeerAnswer::NoDataPort: {
+        QByteArray answer = okAnswer(cseq, body);
+        if (request.kind == QLatin1String("SETUP audio")) {
+            plist_t stream = plist_new_dict();
+            plist_dict_set_item(stream, "type", plist_new_uint(96));
+            plist_dict_set_item(stream, "controlPort", plist_new_uint(controlPort));
+            plist_t streams = plist_new_array();
+            plist_array_append_item(streams, stream);
+            plist_t root = plist_new_dict();
+            plist_dict_set_item(root, "streams", streams);
+            char* bin = nullptr;
+            uint32_t length = 0;
+            plist_to_bin(root, &bin, &length);
+            answer = okAnswer(cseq, QByteArray(bin, int(length)));
+            plist_to_bin_free(bin);
+            plist_free(root);
+        }
+        writeAll(socket, answer);
+        break;
+    }
+    case PeerAnswer::BadLength: {
+        QByteArray answer = ok;
+        answer.replace("Content-Length: " + QByteArray::number(body.size()),
+                       "Content-Length: " + QByteArray::number(body.size() + 1000));
+        writeAll(socket, answer);
+        break;
+    }
     case PeerAnswer::CloseMidReply:
         writeAll(socket, ok.left(ok.size() / 2));
         socket->flush();
@@ -288,6 +315,8 @@ bool peerAnswerFromName(const QString& name, PeerAnswer* answer)
         {QStringLiteral("garbage-status"), PeerAnswer::GarbageStatus},
         {QStringLiteral("malformed-plist"), PeerAnswer::MalformedPlist},
         {QStringLiteral("close-mid-reply"), PeerAnswer::CloseMidReply},
+        {QStringLiteral("no-data-port"), PeerAnswer::NoDataPort},
+        {QStringLiteral("bad-length"), PeerAnswer::BadLength},
     };
     const auto it = names.constFind(name);
     if (it == names.constEnd())

@@ -36,10 +36,13 @@ enum class PeerAnswer {
     MalformedPlist,  // well-formed answer whose body is no property list
     Custom,          // the bytes given with setCustomAnswer
     CloseMidReply,   // half the answer, then the connection closes
+    NoDataPort,      // a well-formed audio answer without the data port
+    BadLength,       // Content-Length larger than the body sent
 };
 
 // "ok", "bad-request", "silent", "split", "oversized", "garbage-status",
-// "malformed-plist", "close-mid-reply"; false for other names.
+// "malformed-plist", "close-mid-reply", "no-data-port", "bad-length"; false
+// for other names.
 bool peerAnswerFromName(const QString& name, PeerAnswer* answer);
 
 class SessionPeer {

@@ -75,6 +75,12 @@ void VideoSink::onNewConnection()
         expectKeyFrame = false;
         lastTimestamp = 0;
         avcodec_free_context(&decoder);
+        if (stalled) {
+            // Little is taken off the connection, and nothing read from it.
+            s->setReadBufferSize(1024);
+            s->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+            continue;
+        }
         connect(s, &QTcpSocket::readyRead, this, &VideoSink::onReadyRead);
     }
 }

@@ -44,6 +44,8 @@ public:
     ~VideoSink() override;
 
     bool listen(const QHostAddress& address, quint16 port = PORT_VIDEO);
+    // A receiver that accepts the connection and then reads nothing.
+    void setStalled(bool on) { stalled = on; }
     // The receiver leaves: closes the current connection.
     void closeConnection();
 
@@ -68,6 +70,7 @@ private slots:
     void onReadyRead();
 
 private:
+    bool stalled = false;
     void handlePacket(const VideoPacketHeader& h, const QByteArray& payload);
     void resetDecoder(const QByteArray& parameterSets);
     QSize decode(const QByteArray& frame);

@@ -1,6 +1,9 @@
 #include "ui/main/halvu_mainwindow.h"
 
+#include "link/command_reply.h"
+#include "link/commandchannel.h"
 #include "link/receiver_list.h"
+#include "ui/main/notice_bar.h"
 
 #include "app/QsLog.h"
 #include "platform/reserve_stack.h"
@@ -134,6 +137,7 @@ Halvu_MainWindow::Halvu_MainWindow(QWidget* parent) : QMainWindow(parent, Qt::Wi
     setAttribute(Qt::WA_TranslucentBackground, true);
     initWindow();
     initWidgets();
+    noticeBar = new NoticeBar(ui->centralwidget, ui->label_toast);
     ensureDeviceName();
     QLOG_INFO() << "main window created";
 }
@@ -542,7 +546,11 @@ void Halvu_MainWindow::checkState(int status)
         if (!onListOrPin)
             return;
         showSpinner(false);
-        ui->label_connect_error->setText(tr("str_connect_error"));
+        {
+            // What went wrong, when the exchange could tell; else the usual text.
+            const QString why = NoticeBar::connectFailureText(CommandFailure(connectFailure->exchange(0)));
+            ui->label_connect_error->setText(why.isEmpty() ? tr("str_connect_error") : why);
+        }
         ui->label_connect_msg->setText(tr("input ps to conncet"));
         resetPinEdits();
         break;
@@ -829,7 +837,17 @@ void Halvu_MainWindow::connectIP(desktop_device* device)
     currentDevice = *device;
     receiverIp = device->ip;
     const QString ip = receiverIp;
-    runExchange(this, [ip] { return linkbridge::passwordQueryAndGreet(ip); }, SLOT(checkState(int)));
+    auto failure = connectFailure;
+    failure->store(0);
+    runExchange(
+        this,
+        [ip, failure] {
+            CommandFailure why = CommandFailure::None;
+            const int status = CommandExchanges::dowork_CheckIP(ip, PORT_COMMAND, &why);
+            failure->store(int(why));
+            return status;
+        },
+        SLOT(checkState(int)));
 }
 
 void Halvu_MainWindow::on_pushButton_refresh_clicked()
@@ -1151,6 +1169,7 @@ void Halvu_MainWindow::startMirroring(QString ip)
         connect(rtsp, &desktop_rtsp::applicationWndMin, this, &Halvu_MainWindow::applicationWndMinSlot);
     }
     connect(rtsp, SIGNAL(notifyStatus(int)), this, SLOT(mirroringStatus(int)));
+    connect(rtsp, &desktop_rtsp::castNotice, noticeBar, &NoticeBar::showCastNotice);
     // The frame-rate text ("/Video/showfps") has no place in this window.
     rtsp->startRTSP();
 }

@@ -13,7 +13,10 @@
 #include <QStringList>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <atomic>
+#include <memory>
 
+class NoticeBar;
 class QAction;
 class QActionGroup;
 class QMenu;
@@ -95,6 +98,7 @@ public:
     DialogChangeName* changeNameDialogForTests() { return &changeNameDialog; }
     ConnectingDialog* reconnectDialog() const { return connectingDialog; }
     QSystemTrayIcon* tray() const { return trayIcon; }
+    NoticeBar* notices() const { return noticeBar; }
     QMenu* trayContextMenu() const { return trayMenu; }
     QMenu* settingsContextMenu() const { return settingsMenu; }
     QMenu* shareSourceMenu() const { return sourceMenu; }
@@ -260,6 +264,9 @@ private:
     QStringList candidateIps;
     QString pinCode;
     QSystemTrayIcon* trayIcon = nullptr;
+    NoticeBar* noticeBar = nullptr;
+    // Why the last password query failed, written by its exchange thread.
+    std::shared_ptr<std::atomic<int>> connectFailure = std::make_shared<std::atomic<int>>(0);
     QMenu* trayMenu = nullptr;
     QAction* actionOpen = nullptr;
     QAction* actionExit = nullptr;

@@ -1,0 +1,84 @@
+#include "ui/main/notice_bar.h"
+
+#include "app/QsLog.h"
+#include "link/command_reply.h"
+#include "link/desktop_rtsp.h"
+
+#include <QCoreApplication>
+
+NoticeBar::NoticeBar(QWidget* parent, const QLabel* style) : QLabel(parent)
+{
+    setObjectName(QStringLiteral("label_notice_bar"));
+    if (style) {
+        setStyleSheet(style->styleSheet());
+        setFont(style->font());
+        setMinimumHeight(style->minimumHeight());
+    }
+    setAlignment(Qt::AlignCenter);
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setContentsMargins(18, 6, 18, 6);
+    hideTimer.setSingleShot(true);
+    connect(&hideTimer, &QTimer::timeout, this, &QWidget::hide);
+    hide();
+}
+
+QString NoticeBar::castNoticeText(int notice)
+{
+    switch (notice) {
+    case NOTICE_NO_SOUND:
+        return QCoreApplication::translate("NoticeBar", "notice_no_sound");
+    case NOTICE_VIDEO_STALLED:
+        return QCoreApplication::translate("NoticeBar", "notice_video_stalled");
+    default:
+        return QString();
+    }
+}
+
+QString NoticeBar::connectFailureText(CommandFailure why)
+{
+    switch (why) {
+    case CommandFailure::NoConnection:
+        return QCoreApplication::translate("NoticeBar", "notice_no_connection");
+    case CommandFailure::NotSent:
+        return QCoreApplication::translate("NoticeBar", "notice_not_sent");
+    case CommandFailure::NoAnswer:
+        return QCoreApplication::translate("NoticeBar", "notice_no_answer");
+    case CommandFailure::TooLong:
+        return QCoreApplication::translate("NoticeBar", "notice_answer_too_long");
+    case CommandFailure::Unreadable:
+        return QCoreApplication::translate("NoticeBar", "notice_answer_unreadable");
+    case CommandFailure::NoName:
+        return QCoreApplication::translate("NoticeBar", "notice_no_name");
+    case CommandFailure::None:
+        break;
+    }
+    return QString();
+}
+
+void NoticeBar::showNotice(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    QLOG_INFO() << "notice:" << text;
+    setText(text);
+    place();
+    show();
+    raise();
+    hideTimer.start(kShowMs);
+}
+
+void NoticeBar::showCastNotice(int notice)
+{
+    showNotice(castNoticeText(notice));
+}
+
+void NoticeBar::place()
+{
+    const QWidget* p = parentWidget();
+    if (!p)
+        return;
+    const int w = qMax(200, p->width() * 3 / 4);
+    const int h = qMax(minimumHeight(), heightForWidth(w));
+    setGeometry((p->width() - w) / 2, p->height() - h - p->height() / 12, w, h);
+}

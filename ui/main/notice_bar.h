@@ -1,0 +1,30 @@
+#pragma once
+// A short notice over the window, in the window's toast style: what went
+// wrong with a cast or a connection, in the user's language. It hides by
+// itself after a while; each notice is also logged.
+#include <QLabel>
+#include <QTimer>
+
+enum class CommandFailure;
+
+class NoticeBar : public QLabel {
+    Q_OBJECT
+public:
+    // `style` lends its look (the window's toast label).
+    NoticeBar(QWidget* parent, const QLabel* style);
+
+    static constexpr int kShowMs = 8000;
+
+    // The text for a cast notice (desktop_rtsp's CastNotice) or a failed
+    // connection; empty when there is nothing specific to say.
+    static QString castNoticeText(int notice);
+    static QString connectFailureText(CommandFailure why);
+
+public slots:
+    void showNotice(const QString& text);
+    void showCastNotice(int notice);
+
+private:
+    void place();
+    QTimer hideTimer;
+};
