@@ -31,7 +31,7 @@ add_nonfree() {
 add_nonfree
 
 PACKAGES=(
-  build-essential cmake pkg-config ninja-build
+  build-essential cmake pkg-config ninja-build clang
   qtbase5-dev qttools5-dev-tools qttools5-dev libqt5svg5-dev
   libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libavformat-dev
   libfdk-aac-dev libplist-dev libplist-utils
