@@ -120,6 +120,8 @@ void waitBounded(pid_t child, int limitMs)
 [[noreturn]] void reportInCopy()
 {
     const CrashPaths& paths = *g_crash.paths;
+    // First what the user feels: input the program injected and holds.
+    platform::runCrashCleanup();
     // Symbols come from local files only; a crash never fetches anything.
     unsetenv("DEBUGINFOD_URLS");
     const std::vector<StackFrameRecord> frames = walkStack(g_frames + g_crash.first, g_crash.count);

@@ -4,6 +4,7 @@
 #include "platform/reserve_stack.h"
 #include "app/settings.h"
 #include "platform/clock.h"
+#include "platform/input_release.h"
 #include "platform/onscreen_keyboard.h"
 
 #include <QHostAddress>
@@ -114,6 +115,7 @@ void pointercontrl::feed(const QByteArray& bytes)
 
 void pointercontrl::setUp()
 {
+    platform::armHeldInputRelease();
     // Datagrams to the companion service go over loopback; a low-delay
     // option only applies to stream sockets, so there is none to set here.
     forwardSocket = new QUdpSocket;
@@ -182,6 +184,7 @@ void pointercontrl::releaseHeld()
     }
     QLOG_DEBUG() << "released the input the receiver still held";
     held.clear();
+    platform::g_injectedInputHeld.store(false);
     secondContactActive = false;
     QMutexLocker lock(&mouseMutex);
     if (mouseObject)
@@ -241,6 +244,7 @@ void pointercontrl::handleBuffered()
             handleMessage();
         }
         pending.remove(0, at);
+        platform::g_injectedInputHeld.store(!held.empty());
         if (wheelLimit.takeClipped()) {
             QLOG_DEBUG() << "scrolling from the receiver limited";
         }

@@ -1,5 +1,6 @@
 #include "platform/reserve_stack.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstddef>
 #include <cstring>
@@ -40,6 +41,21 @@ private:
 };
 
 }  // namespace
+
+namespace {
+std::atomic<void (*)()> g_cleanup{nullptr};
+}
+
+void setCrashCleanup(void (*cleanup)())
+{
+    g_cleanup.store(cleanup);
+}
+
+void runCrashCleanup()
+{
+    if (void (*cleanup)() = g_cleanup.load())
+        cleanup();
+}
 
 void installThreadReserveStack()
 {

@@ -5,4 +5,9 @@
 // Released when the thread ends. Calling it again on a thread does nothing.
 namespace platform {
 void installThreadReserveStack();
+
+// One function the crash handler runs in its forked copy before it writes
+// the crash log (null: none). Set it from one place only.
+void setCrashCleanup(void (*cleanup)());
+void runCrashCleanup();
 }

@@ -10,3 +10,7 @@ lumivex_add_qtest(tst_receiver_list SOURCES hostile/tst_receiver_list.cpp LIBS l
 
 lumivex_add_qtest(tst_bplist_check SOURCES hostile/tst_bplist_check.cpp
   LIBS lumivex_session_protocol lumivex_core PkgConfig::LVSESSION_PLIST)
+
+# A crash with input held: needs the crash probe and an X server.
+lumivex_add_qtest(tst_hostile_crash SOURCES hostile/tst_hostile_crash.cpp LIBS X11 XVFB TIMEOUT 60)
+add_dependencies(tst_hostile_crash crashprobe)

@@ -2,6 +2,7 @@
 // and then crashes in the way its argument names.
 #include "app/crashhandler.h"
 #include "app/desktop_thread.h"
+#include "link/pointercontrl.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -81,7 +82,21 @@ int main(int argc, char* argv[])
         std::printf("%d\n", crashprobe::overflow(0));
     else if (!std::strcmp(mode, "deep"))
         std::printf("%d\n", crashprobe::recurse(300));
-    else if (!std::strcmp(mode, "thread-overflow")) {
+    else if (!std::strcmp(mode, "held-input")) {
+        // Reverse control holds Shift and the left button when the crash comes.
+        pointercontrl::Backends b;
+        b.serviceRunning = [] { return false; };
+        b.keyboardCommand = QStringLiteral("true");
+        auto* control = new pointercontrl(pointercontrl::Detached{}, false, b);
+        const uchar shift[8] = {4, 1, 0, 0, 0, 0, 0xFF, 0xE1};
+        const uchar left[8] = {5, 1, 0, 100, 0, 100, 0, 0};
+        control->feed(QByteArray(reinterpret_cast<const char*>(shift), 8) +
+                      QByteArray(reinterpret_cast<const char*>(left), 8));
+        std::printf("held\n");
+        std::fflush(stdout);
+        QThread::msleep(300);
+        crashprobe::crashNullDereference();
+    } else if (!std::strcmp(mode, "thread-overflow")) {
         // A worker of the program's own kind; the reserve stack is its own.
         OverflowWorker worker;
         worker.startThread();
