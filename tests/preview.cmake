@@ -1,0 +1,12 @@
+# Receiver-screen preview and annotation windows. Translucent windows need a
+# compositing manager, so these tests run one beside Xvfb.
+set(_preview_libs lumivex_ui_windows lumivex_ui_main lumivex_core lumivex_platform Qt5::Network)
+lumivex_add_qtest(tst_preview_widgets SOURCES preview/tst_preview_widgets.cpp LIBS ${_preview_libs}
+                  RESOURCES XVFB TIMEOUT 180)
+set_property(TEST tst_preview_widgets APPEND PROPERTY ENVIRONMENT "XVFB_COMPOSITE=1")
+# Full screen needs a window manager that honours the request.
+add_test(NAME tst_preview_widgets_fullscreen
+         COMMAND ${LUMIVEX_HARNESS}/with-env.sh ${LUMIVEX_HARNESS}/with-xvfb.sh
+                 $<TARGET_FILE:tst_preview_widgets> fullScreenAndBackRestoresTheWindow)
+set_tests_properties(tst_preview_widgets_fullscreen PROPERTIES TIMEOUT 60 ENVIRONMENT
+  "LUMIVEX_BINARY_DIR=${CMAKE_BINARY_DIR};LUMIVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};XVFB_WM=1;XVFB_COMPOSITE=1")

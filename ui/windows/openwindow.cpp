@@ -1,0 +1,34 @@
+#include "ui/windows/openwindow.h"
+
+#include "ui_openwindow.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
+
+int OpenWindow::sideForScreenWidth(int screenWidth)
+{
+    return int(std::max(400, screenWidth / 4) * 0.15);
+}
+
+OpenWindow::OpenWindow(QWidget* parent) : QDialog(parent), ui(new Ui::OpenWindow)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int s = sideForScreenWidth(screen ? screen->geometry().width() : 1920);
+    setFixedSize(s, s);
+    show();
+}
+
+OpenWindow::~OpenWindow()
+{
+    delete ui;
+}
+
+void OpenWindow::on_pushButton_clicked()
+{
+    hide();
+    emit SignalClick();
+}
