@@ -49,12 +49,6 @@ panel "$LIGHT" home res/icon_home_right_panel_pressed.png
 panel white back res/icon_right_panel_back.png
 panel "$LIGHT" back res/icon_right_panel_back_pressed.png
 
-# Screenshot button (32x32): a camera on a dark disc.
-$C -size 32x32 xc:none -fill 'rgba(0,0,0,0.45)' -draw 'circle 16,16 16,1' \
-   -fill white -draw 'roundrectangle 6,11 26,24 3,3' -draw 'roundrectangle 12,8 20,12 1,1' \
-   -fill 'rgba(0,0,0,0.6)' -draw 'circle 16,17 16,12' -fill white -draw 'circle 16,17 16,14' \
-   ic_desktopMirror_screenshot.png
-
 # Pencil: the cursor over the annotation layer (17x17, tip at the
 # bottom-left corner) and the reopen button's picture (64x64).
 pencil() { # size file
@@ -83,7 +77,7 @@ $C -size 32x32 xc:none -fill "$GREY" -stroke none \
 # about).
 for f in menu_fullscreen.png menu_normal.png res/icon_arrow_left.png res/icon_arrow_right.png \
          res/icon_arrow_right_pressed.png res/icon_home_right_panel.png res/icon_home_right_panel_pressed.png \
-         res/icon_right_panel_back.png res/icon_right_panel_back_pressed.png ic_desktopMirror_screenshot.png \
+         res/icon_right_panel_back.png res/icon_right_panel_back_pressed.png \
          pencil2.png open.png pen_stete.png mouse_state.png clear.png; do
   $C "$f" -strip "PNG32:$f"
 done

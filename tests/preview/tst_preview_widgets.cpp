@@ -355,16 +355,25 @@ private slots:
         area.setGeometry(200, 200, 320, 180);
         area.show();
         QVERIFY(QTest::qWaitForWindowExposed(&area));
+        // Pen-ups and the clear each raise the signal; note when.
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> ups;
+        QList<int> painted;
+        connect(&area, &ScribbleArea::upScreenShotWidgetSignal, this, [&] {
+            ups << clock.elapsed();
+            painted << paintedPixels(area.layer());
+        });
         QVERIFY(click(&area, QPoint(50, 50)));
-        QTRY_VERIFY(paintedPixels(area.layer()) > 0);
+        QTRY_COMPARE(ups.size(), 1);
         QTest::qWait(1500);
         QVERIFY(click(&area, QPoint(100, 100)));  // restarts the countdown
-        QElapsedTimer t;
-        t.start();
-        QTest::qWait(2000);
-        QVERIFY2(paintedPixels(area.layer()) > 0, "cleared before 3 s after the second pen-up");
-        QTRY_COMPARE_WITH_TIMEOUT(paintedPixels(area.layer()), 0, 3000);
-        QVERIFY(t.elapsed() >= 2900);
+        QTRY_COMPARE(ups.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(ups.size(), 3, 4000);
+        QVERIFY(painted.at(1) > 0);
+        QCOMPARE(paintedPixels(area.layer()), 0);
+        const qint64 afterSecond = ups.at(2) - ups.at(1);
+        QVERIFY2(afterSecond >= 2950 && afterSecond < 3500, qPrintable(QString::number(afterSecond)));
     }
 
     void resizeKeepsTheTopLeftAndEmptySurfaceIsSafe()
@@ -382,7 +391,8 @@ private slots:
         area.resize(100, 100);
         QTRY_COMPARE(area.layer().size(), QSize(100, 100));
         QCOMPARE(paintedPixels(area.layer()), 0);
-        // No size at all: the sender must not divide by zero.
+        // No size at all: the sender must not divide by zero; it drops the
+        // positioned commands.
         ScribbleArea empty;
         AnnoSender sender(QStringLiteral("127.0.0.1"));
         empty.setAnnoSender(&sender);
@@ -391,7 +401,7 @@ private slots:
         QMouseEvent release(QEvent::MouseButtonRelease, QPointF(0, 0), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(&empty, &press);
         QApplication::sendEvent(&empty, &release);
-        QCOMPARE(kinds(drain(&sender)), (QStringList{"PEN_STYLE", "PAINT_MSG 0", "PAINT_MSG 1"}));
+        QCOMPARE(kinds(drain(&sender)), (QStringList{"PEN_STYLE"}));
     }
 
     // ---- annotation layer ---------------------------------------------------

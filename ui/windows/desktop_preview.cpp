@@ -4,32 +4,24 @@
 #include "link/desktop_eventhelper.h"
 #include "link/imageloader.h"
 #include "ui/windows/desktop_preview_toolbar.h"
+#include "ui/windows/desktop_screenshot.h"
 #include "ui/windows/drawwindow.h"
 #include "ui/windows/scribblearea.h"
 #include "ui_desktop_preview.h"
 
-#include <QBuffer>
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTimer>
 
 namespace {
 const char* const resizeNormalStyle = "QPushButton#btn_resize {border-image: url(:/res/menu_normal.png);}";
 const char* const resizeFullStyle = "QPushButton#btn_resize {border-image: url(:/res/menu_fullscreen.png);}";
-const char* const toastSuccessStyle =
-    "border:0px groove gray;color: rgb(255, 255, 255);background-color: #019CDE;border-color: "
-    "#019CDE;border-radius:18px;";
-const char* const toastFailureStyle =
-    "border:0px groove gray;color: rgb(255, 255, 255);background-color: #dc4b29;border-color: "
-    "#dc4b29;border-radius:18px;";
 constexpr int toolBarAnimationMs = 200;
 }  // namespace
 
@@ -86,46 +78,8 @@ desktop_preview::desktop_preview(QWidget* parent) : QWidget(parent), ui(new Ui::
     if (ScribbleArea* area = overlay->scribbleArea())
         connect(area, &ScribbleArea::upScreenShotWidgetSignal, this, &desktop_preview::upScreenShotWidgetSlot);
 
-    // The screenshot button: a small window of its own at the bottom-right
-    // corner, so that it stays above the annotation layer.
-    const int w = width(), h = height();
-    screenShotWidget = new QWidget(this);
-    screenShotWidget->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-    screenShotWidget->setAttribute(Qt::WA_TranslucentBackground);
-    screenShotWidget->resize(32, 32);
-    screenShotWidget->move(mapToGlobal(QPoint(w - 32, h - 32)));
-    screenShotWidget->hide();
-    screenShotBtn = new QPushButton(screenShotWidget);
-    screenShotBtn->setObjectName(QStringLiteral("btn_screenShot"));
-    screenShotBtn->resize(32, 32);
-    screenShotBtn->setStyleSheet(QStringLiteral(
-        "QPushButton{background-color:transparent;border-image: url(:/res/ic_desktopMirror_screenshot.png);}"
-        "QPushButton:hover{background-color: rgba(78,78,78,0.5);}"));
-    const QString tip =
-        tr("str_screenShot_toolTip").arg(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
-    QLOG_DEBUG() << "tooltipStr = " << tip;
-    screenShotBtn->setToolTip(tip);
-    connect(screenShotBtn, &QPushButton::clicked, this, &desktop_preview::screenShotClickSlot);
-
-    // The toast keeps the screen place it gets here, at the bottom centre of
-    // the first normal geometry.
-    toastWidget = new QWidget(this);
-    toastWidget->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-    toastWidget->setAttribute(Qt::WA_TranslucentBackground);
-    toastWidget->resize(300, 40);
-    toastWidget->move(mapToGlobal(QPoint(w / 2 - 150, h - 50)));
-    toastWidget->hide();
-    toast = new QLabel(toastWidget);
-    toast->setObjectName(QStringLiteral("label_toast"));
-    toast->resize(300, 40);
-    toast->setStyleSheet(QLatin1String(toastSuccessStyle));
-    toast->setAlignment(Qt::AlignCenter);
-    toastTimer = new QTimer(this);
-    toastTimer->setSingleShot(true);
-    connect(toastTimer, &QTimer::timeout, this, [this] {
-        if (toastWidget->isVisible())
-            toastWidget->hide();
-    });
+    // The screenshot button and its toast, placed from the normal geometry.
+    shot = new desktop_screenshot(this);
     hide();
 }
 
@@ -154,10 +108,8 @@ void desktop_preview::startWorkers(const QString& ip, int serverVersionCode, boo
             if (!loader || gen != generation)
                 return;  // queued before a stop, or from an earlier preview
             showImage(image);
-            if (annotated && screenShotWidget->isHidden()) {
-                screenShotWidget->show();
-                placeScreenShotWidget();
-            }
+            if (annotated && !shot->isButtonVisible())
+                shot->showButton();
         });
         loader->startThread();
     }
@@ -177,8 +129,8 @@ void desktop_preview::startPreview(QString ip, int serverVersionCode)
         mainWindow->hide();
     btn_resize->show();
     menuArrow->show();
-    screenShotWidget->show();
-    placeScreenShotWidget();
+    shot->setReceiverAddress(ip);
+    shot->showButton();
     QLOG_DEBUG() << "desktop_preview::startPreview";
     previewing = true;
     previewingWithAnno = false;
@@ -195,6 +147,7 @@ void desktop_preview::startPreviewWithAnno(QString ip, int serverVersionCode)
         mainWindow->hide();
     btn_resize->hide();
     menuArrow->hide();
+    shot->setReceiverAddress(ip);
     QLOG_DEBUG() << "desktop_preview::startPreviewWithAnno";
     previewing = false;
     previewingWithAnno = true;
@@ -224,7 +177,8 @@ void desktop_preview::stopPreview()
     overlay->stopAnnotation();
     overlay->clearAnno();
     hideToolBar();
-    screenShotWidget->hide();
+    shot->hideButton();
+    shot->setReceiverAddress(QString());
     if (previewing) {
         previewing = false;
         emit previewOrPreviewWithAnnoStatusChangeSignal(1, false);
@@ -238,18 +192,10 @@ void desktop_preview::stopPreview()
 
 void desktop_preview::showImage(const QByteArray& bytes)
 {
-    // Look at the size before decoding: a picture from the network must not
-    // make us allocate without bound.
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() > maxPictureSide || size.height() > maxPictureSide ||
-        qint64(size.width()) * size.height() > maxPicturePixels)
-        return;
-    const QImage image = reader.read();
-    if (image.isNull())
+    // Size-checked before decoding: a picture from the network must not make
+    // us allocate without bound.
+    QImage image;
+    if (!decodePreviewImage(bytes, &image))
         return;
     ui->imageLabel->setPixmap(QPixmap::fromImage(image));
 }
@@ -377,14 +323,14 @@ void desktop_preview::resizeEvent(QResizeEvent* event)
     if (!previewingWithAnno)
         menuArrow->show();
     overlay->resize(size());
-    placeScreenShotWidget();
+    shot->placeButton();
     QWidget::resizeEvent(event);
 }
 
 void desktop_preview::moveEvent(QMoveEvent* event)
 {
     overlay->move(event->pos());
-    placeScreenShotWidget();
+    shot->placeButton();
     QWidget::moveEvent(event);
 }
 
@@ -397,31 +343,27 @@ void desktop_preview::closeEvent(QCloseEvent* event)
 // ---------------------------------------------------------------------------
 // Screenshots
 
-void desktop_preview::placeScreenShotWidget()
+QWidget* desktop_preview::screenShotWindow() const
 {
-    if (screenShotWidget->isVisible())
-        screenShotWidget->move(mapToGlobal(QPoint(width() - 32, height() - 32)));
-}
-
-void desktop_preview::upScreenShotWidgetSlot()
-{
-    if (!screenShotWidget->isVisible())
-        return;
-    screenShotWidget->hide();
-    screenShotWidget->show();
-    screenShotWidget->activateWindow();
-}
-
-void desktop_preview::showToast(bool success)
-{
-    toast->setStyleSheet(QLatin1String(success ? toastSuccessStyle : toastFailureStyle));
-    toast->setText(success ? tr("str_save_succeed") : tr("str_save_failed"));
-    toastWidget->show();
-    toastWidget->raise();
-    toastTimer->start(toastMs);
+    return shot->buttonWindow();
 }
 
 void desktop_preview::screenShotClickSlot()
 {
-    // Wired to the screenshot fetcher below.
+    shot->screenShotClickSlot();
+}
+
+void desktop_preview::doProcessReadyRead()
+{
+    shot->doProcessReadyRead();
+}
+
+void desktop_preview::doProceesFinished()
+{
+    shot->doProceesFinished();
+}
+
+void desktop_preview::upScreenShotWidgetSlot()
+{
+    shot->upScreenShotWidgetSlot();
 }

@@ -16,6 +16,7 @@ class QPushButton;
 class QTimer;
 class desktop_eventhelper;
 class desktop_preview_toolbar;
+class desktop_screenshot;
 
 namespace Ui {
 class desktop_preview;
@@ -26,10 +27,6 @@ class desktop_preview : public QWidget {
 public:
     static constexpr int normalWidth = 960;
     static constexpr int normalHeight = 540;
-    static constexpr int toastMs = 1500;
-    // Pictures larger than this are not decoded.
-    static constexpr int maxPictureSide = 8192;
-    static constexpr qint64 maxPicturePixels = 3840LL * 2160 * 2;
 
     explicit desktop_preview(QWidget* parent = nullptr);
     ~desktop_preview() override;
@@ -52,10 +49,8 @@ public:
     desktop_preview_toolbar* toolBar() const { return toolbar; }
     QPushButton* menuArrowButton() const { return menuArrow; }
     QPushButton* resizeButton() const { return btn_resize; }
-    QWidget* screenShotWindow() const { return screenShotWidget; }
-    QPushButton* screenShotButton() const { return screenShotBtn; }
-    QWidget* toastWindow() const { return toastWidget; }
-    QLabel* toastLabel() const { return toast; }
+    desktop_screenshot* screenShot() const { return shot; }
+    QWidget* screenShotWindow() const;
     QLabel* imageLabel() const;
     bool isFullScreenMode() const { return fullScreenFlag; }
     QPoint toolBarHiddenPos() const { return toolHidden; }
@@ -74,6 +69,8 @@ public slots:
     void hideRightMenu();
     void onMenuClicked(int hint);
     void screenShotClickSlot();
+    void doProcessReadyRead();
+    void doProceesFinished();
     void upScreenShotWidgetSlot();
 
 protected:
@@ -89,8 +86,6 @@ private:
     void showImage(const QByteArray& bytes);
     void updateResizeButton();
     void placeToolBar();
-    void placeScreenShotWidget();
-    void showToast(bool success);
 
     Ui::desktop_preview* ui;
     QWidget* mainWindow = nullptr;
@@ -108,11 +103,7 @@ private:
     bool previewing = false;
     bool previewingWithAnno = false;
     int versionCode = 0;
-    QWidget* screenShotWidget;
-    QPushButton* screenShotBtn;
-    QWidget* toastWidget;
-    QLabel* toast;
-    QTimer* toastTimer;
+    desktop_screenshot* shot;
     QString receiverIp;
     // Pictures carry the generation of the loader that sent them, so a picture
     // still queued from an earlier preview never shows in a later one.

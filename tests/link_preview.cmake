@@ -1,0 +1,11 @@
+# The receiver's preview side in the fake receiver: getScreenCap answers,
+# the event log of port 8121 and the screenshot service; and the tests of
+# the preview loader, the event senders and the screenshot fetch.
+target_sources(fake_receiver_command PRIVATE ${CMAKE_CURRENT_LIST_DIR}/fake_receiver/event_log.cpp)
+add_library(fake_receiver_preview STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/fake_receiver/screencap_responder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fake_receiver/screenshot_server.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fake_receiver/preview_channels.cpp)
+target_include_directories(fake_receiver_preview PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(fake_receiver_preview PUBLIC fake_receiver_discovery Qt5::Network Qt5::Gui)
+target_link_libraries(fake-receiver PRIVATE fake_receiver_preview)
