@@ -10,3 +10,7 @@ add_test(NAME tst_preview_widgets_fullscreen
                  $<TARGET_FILE:tst_preview_widgets> fullScreenAndBackRestoresTheWindow)
 set_tests_properties(tst_preview_widgets_fullscreen PROPERTIES TIMEOUT 60 ENVIRONMENT
   "LUMIVEX_BINARY_DIR=${CMAKE_BINARY_DIR};LUMIVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};XVFB_WM=1;XVFB_COMPOSITE=1")
+# The commands the windows send, recorded on loopback addresses of its own.
+lumivex_add_qtest(tst_preview_commands SOURCES preview/tst_preview_commands.cpp LIBS ${_preview_libs}
+                  RESOURCES XVFB TIMEOUT 180)
+set_property(TEST tst_preview_commands APPEND PROPERTY ENVIRONMENT "XVFB_COMPOSITE=1")

@@ -288,7 +288,7 @@ private slots:
         area.setGeometry(200, 200, 640, 360);
         area.show();
         QVERIFY(QTest::qWaitForWindowExposed(&area));
-        AnnoSender sender(QStringLiteral("127.0.0.1"));  // never started: the queue is read here
+        AnnoSender sender(QStringLiteral("127.0.0.120"));  // never started: the queue is read here
         area.setAnnoSender(&sender);
         area.setPenColor(Qt::blue);
         area.setPenWidth(5);
@@ -319,7 +319,7 @@ private slots:
         area.setGeometry(200, 200, 320, 180);
         area.show();
         QVERIFY(QTest::qWaitForWindowExposed(&area));
-        AnnoSender sender(QStringLiteral("127.0.0.1"));
+        AnnoSender sender(QStringLiteral("127.0.0.120"));
         area.setAnnoSender(&sender);
         QVERIFY(drag(&area, QPoint(20, 20), QPoint(200, 150), 5, 3));  // right button
         QTest::qWait(50);
@@ -341,7 +341,7 @@ private slots:
         area.setGeometry(200, 200, 320, 180);
         area.show();
         QVERIFY(QTest::qWaitForWindowExposed(&area));
-        AnnoSender sender(QStringLiteral("127.0.0.1"));
+        AnnoSender sender(QStringLiteral("127.0.0.120"));
         area.setAnnoSender(&sender);
         QVERIFY(click(&area, QPoint(160, 90)));
         QTRY_VERIFY(paintedPixels(area.layer()) > 0);
@@ -394,7 +394,7 @@ private slots:
         // No size at all: the sender must not divide by zero; it drops the
         // positioned commands.
         ScribbleArea empty;
-        AnnoSender sender(QStringLiteral("127.0.0.1"));
+        AnnoSender sender(QStringLiteral("127.0.0.120"));
         empty.setAnnoSender(&sender);
         empty.resize(0, 0);
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(0, 0), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -436,14 +436,14 @@ private slots:
         preview.stopPreview();
         QCOMPARE(take(), L{});
         QVERIFY(preview.isHidden());
-        preview.startPreview(QStringLiteral("127.0.0.1"), 0);
+        preview.startPreview(QStringLiteral("127.0.0.120"), 0);
         QCOMPARE(take(), (L{{1, true}, {2, false}}));
         QVERIFY(preview.isPreviewing() && !preview.isPreviewingWithAnno() && preview.isPreviewRunning());
         ImageLoader* loader = preview.imageLoader();
-        preview.startPreview(QStringLiteral("127.0.0.1"), 0);
+        preview.startPreview(QStringLiteral("127.0.0.120"), 0);
         QCOMPARE(take(), (L{{1, true}, {2, false}}));
         QCOMPARE(preview.imageLoader(), loader);  // still one loader
-        preview.startPreviewWithAnno(QStringLiteral("127.0.0.1"), 0);
+        preview.startPreviewWithAnno(QStringLiteral("127.0.0.120"), 0);
         QCOMPARE(take(), (L{{1, false}, {2, true}}));
         QVERIFY(!preview.isPreviewing() && preview.isPreviewingWithAnno());
         preview.stopPreview();
@@ -455,7 +455,7 @@ private slots:
     void picturesAreShownStretchedAndBadOnesIgnored()
     {
         desktop_preview preview;
-        preview.startPreview(QStringLiteral("127.0.0.1"), 0);
+        preview.startPreview(QStringLiteral("127.0.0.120"), 0);
         QVERIFY(QTest::qWaitForWindowExposed(&preview));
         QCOMPARE(preview.size(), QSize(960, 540));
         const QImage sent = quarters(640, 480);  // 4:3, stretched to 16:9
@@ -484,7 +484,7 @@ private slots:
         // After a stop the text is back, and a new preview starts with it.
         preview.stopPreview();
         QCOMPARE(preview.imageLabel()->text(), QStringLiteral("Loading..."));
-        preview.startPreview(QStringLiteral("127.0.0.1"), 0);
+        preview.startPreview(QStringLiteral("127.0.0.120"), 0);
         QCOMPARE(preview.imageLabel()->text(), QStringLiteral("Loading..."));
         preview.stopPreview();
     }
@@ -492,7 +492,7 @@ private slots:
     void sidePanelSlidesInAndOut()
     {
         desktop_preview preview;
-        preview.startPreview(QStringLiteral("127.0.0.1"), 0);
+        preview.startPreview(QStringLiteral("127.0.0.120"), 0);
         QVERIFY(QTest::qWaitForWindowExposed(&preview));
         desktop_preview_toolbar* bar = preview.toolBar();
         QCOMPARE(bar->size(), QSize(75, 365));
@@ -515,7 +515,7 @@ private slots:
         if (qEnvironmentVariableIsEmpty("XVFB_WM"))
             QSKIP("full screen needs a window manager: see tst_preview_widgets_fullscreen");
         desktop_preview preview;
-        preview.startPreview(QStringLiteral("127.0.0.1"), 0);
+        preview.startPreview(QStringLiteral("127.0.0.120"), 0);
         QVERIFY(QTest::qWaitForWindowExposed(&preview));
         QCOMPARE(preview.geometry(), desktop_preview::normalGeometry());
         QCOMPARE(desktop_preview::normalGeometry(), QRect(480, 270, 960, 540));
@@ -538,7 +538,7 @@ private slots:
     void annotatedPreviewLaysTheLayerAndToolbarOverIt()
     {
         desktop_preview preview;
-        preview.startPreviewWithAnno(QStringLiteral("127.0.0.1"), 0);
+        preview.startPreviewWithAnno(QStringLiteral("127.0.0.120"), 0);
         QVERIFY(QTest::qWaitForWindowExposed(&preview));
         DrawWindow* layer = preview.drawWindow();
         QTRY_VERIFY(layer->isVisible());
@@ -563,7 +563,7 @@ private slots:
     void closingTheAnnotationToolbarEndsThePreview()
     {
         desktop_preview preview;
-        preview.startPreviewWithAnno(QStringLiteral("127.0.0.1"), 0);
+        preview.startPreviewWithAnno(QStringLiteral("127.0.0.120"), 0);
         QVERIFY(QTest::qWaitForWindowExposed(&preview));
         DrawControlDialog* bar = preview.drawWindow()->controlDialog();
         QVERIFY(QTest::qWaitForWindowExposed(bar));

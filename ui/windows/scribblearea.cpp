@@ -51,6 +51,7 @@ void ScribbleArea::mouseReleaseEvent(QMouseEvent* event)
     } else {
         clearTimer = new QTimer(this);
         clearTimer->setSingleShot(true);
+        clearTimer->setTimerType(Qt::PreciseTimer);
         connect(clearTimer, &QTimer::timeout, this, &ScribbleArea::clearImage);
     }
     clearTimer->start(clearDelayMs);
