@@ -9,3 +9,7 @@ add_library(fake_receiver_preview STATIC
 target_include_directories(fake_receiver_preview PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(fake_receiver_preview PUBLIC fake_receiver_discovery Qt5::Network Qt5::Gui)
 target_link_libraries(fake-receiver PRIVATE fake_receiver_preview)
+
+set(_preview_libs lumivex_link_preview lumivex_link_discovery lumivex_core lumivex_platform Qt5::Network Qt5::Widgets)
+lumivex_add_qtest(tst_preview_loader SOURCES preview/tst_preview_loader.cpp LIBS ${_preview_libs} fake_receiver_preview
+                  TIMEOUT 120)
