@@ -9,3 +9,11 @@ add_library(fake_receiver_preview STATIC
 target_include_directories(fake_receiver_preview PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(fake_receiver_preview PUBLIC fake_receiver_discovery Qt5::Network Qt5::Gui)
 target_link_libraries(fake-receiver PRIVATE fake_receiver_preview)
+
+# Each runs in a network namespace of its own: the fixed ports (8121, 8000,
+# 48689) are then never taken by another test's fake receiver.
+set(_preview_libs lumivex_link_preview lumivex_link_discovery lumivex_core lumivex_platform Qt5::Network Qt5::Widgets)
+lumivex_add_qtest(tst_preview_loader SOURCES preview/tst_preview_loader.cpp LIBS ${_preview_libs} fake_receiver_preview
+                  NETNS TIMEOUT 120)
+lumivex_add_qtest(tst_event_senders SOURCES preview/tst_event_senders.cpp LIBS ${_preview_libs} fake_receiver_command
+                  NETNS TIMEOUT 120)
