@@ -14,3 +14,11 @@ set_tests_properties(tst_preview_widgets_fullscreen PROPERTIES TIMEOUT 60 ENVIRO
 lumivex_add_qtest(tst_preview_commands SOURCES preview/tst_preview_commands.cpp LIBS ${_preview_libs}
                   RESOURCES XVFB TIMEOUT 180)
 set_property(TEST tst_preview_commands APPEND PROPERTY ENVIRONMENT "XVFB_COMPOSITE=1")
+# End to end, from the main window to the fake receiver: only inside the test
+# namespaces (discovery broadcasts).
+lumivex_add_qtest(tst_preview_e2e SOURCES preview/tst_preview_e2e.cpp
+                  LIBS lumivex_startup lumivex_ui_main ${_preview_libs} lumivex_legacy fake_receiver_preview
+                  RESOURCES XVFB NETNS TIMEOUT 240)
+set_property(TEST tst_preview_e2e APPEND PROPERTY ENVIRONMENT "XVFB_COMPOSITE=1")
+add_dependencies(tst_preview_e2e fake-receiver)
+target_compile_definitions(tst_preview_e2e PRIVATE FAKE_RECEIVER_PATH="$<TARGET_FILE:fake-receiver>")

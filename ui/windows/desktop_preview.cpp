@@ -125,6 +125,9 @@ void desktop_preview::startPreview(QString ip, int serverVersionCode)
     overlay->clearAnno();
     startWorkers(ip, serverVersionCode, false);
     showNormal();
+    // In front of the window whose button opened it.
+    raise();
+    activateWindow();
     if (mainWindow)
         mainWindow->hide();
     btn_resize->show();
@@ -143,10 +146,14 @@ void desktop_preview::startPreviewWithAnno(QString ip, int serverVersionCode)
     overlay->startAnnotation(ip);
     startWorkers(ip, serverVersionCode, true);
     showNormal();
+    // In front of the window whose button opened it.
+    raise();
+    activateWindow();
     if (mainWindow)
         mainWindow->hide();
     btn_resize->hide();
     menuArrow->hide();
+    overlay->raise();  // the layer stays above the picture
     shot->setReceiverAddress(ip);
     QLOG_DEBUG() << "desktop_preview::startPreviewWithAnno";
     previewing = false;
