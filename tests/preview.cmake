@@ -1,6 +1,6 @@
 # Receiver-screen preview and annotation windows. Translucent windows need a
 # compositing manager, so these tests run one beside Xvfb.
-set(_preview_libs lumivex_ui_windows lumivex_ui_main lumivex_core lumivex_platform Qt5::Network)
+set(_preview_libs lumivex_ui_windows lumivex_ui_main lumivex_x11_compositing lumivex_core lumivex_platform Qt5::Network)
 lumivex_add_qtest(tst_preview_widgets SOURCES preview/tst_preview_widgets.cpp LIBS ${_preview_libs}
                   RESOURCES XVFB TIMEOUT 180)
 set_property(TEST tst_preview_widgets APPEND PROPERTY ENVIRONMENT "XVFB_COMPOSITE=1")
@@ -10,6 +10,13 @@ add_test(NAME tst_preview_widgets_fullscreen
                  $<TARGET_FILE:tst_preview_widgets> fullScreenAndBackRestoresTheWindow)
 set_tests_properties(tst_preview_widgets_fullscreen PROPERTIES TIMEOUT 60 ENVIRONMENT
   "LUMIVEX_BINARY_DIR=${CMAKE_BINARY_DIR};LUMIVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};XVFB_WM=1;XVFB_COMPOSITE=1")
+# Without a compositing manager the annotation layer must still show the
+# picture.
+add_test(NAME tst_preview_widgets_opaque
+         COMMAND ${LUMIVEX_HARNESS}/with-env.sh ${LUMIVEX_HARNESS}/with-xvfb.sh
+                 $<TARGET_FILE:tst_preview_widgets> pictureShowsUnderTheLayerWithOrWithoutCompositing)
+set_tests_properties(tst_preview_widgets_opaque PROPERTIES TIMEOUT 60 ENVIRONMENT
+  "LUMIVEX_BINARY_DIR=${CMAKE_BINARY_DIR};LUMIVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 # The commands the windows send, recorded on loopback addresses of its own.
 lumivex_add_qtest(tst_preview_commands SOURCES preview/tst_preview_commands.cpp LIBS ${_preview_libs}
                   RESOURCES XVFB TIMEOUT 180)

@@ -12,6 +12,7 @@
 #include "ui/windows/drawwindow.h"
 #include "ui/windows/openwindow.h"
 #include "ui/windows/scribblearea.h"
+#include "platform/x11compositing.h"
 
 #include <QBuffer>
 #include <QLabel>
@@ -558,6 +559,36 @@ private slots:
         preview.close();
         QVERIFY(preview.isHidden() && !layer->isVisible() && !bar->isVisible());
         QCOMPARE(spy.count(), 1);
+    }
+
+    // With a compositing manager the layer is translucent; without one it
+    // paints the picture itself. Either way the user sees the receiver's
+    // screen under the strokes. (Run twice: with and without xcompmgr.)
+    void pictureShowsUnderTheLayerWithOrWithoutCompositing()
+    {
+        const bool composed = !qEnvironmentVariableIsEmpty("XVFB_COMPOSITE");
+        QCOMPARE(platform::translucentWindowsComposed(), composed);
+        desktop_preview preview;
+        preview.startPreviewWithAnno(QStringLiteral("127.0.0.120"), 0);
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        DrawWindow* layer = preview.drawWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(layer));
+        QCOMPARE(layer->isTranslucent(), composed);
+        emit preview.imageLoader()->imageLoadSuccess(png(quarters(640, 360)));
+        QTRY_VERIFY(!preview.imageLabel()->pixmap(Qt::ReturnByValue).isNull());
+        QVERIFY(drag(layer->scribbleArea(), QPoint(100, 400), QPoint(860, 400), 6));
+        QTest::qWait(200);
+        const QImage screen = screenRect(preview.geometry());
+        saveScreen(preview.geometry(), composed ? QStringLiteral("preview-annotated-composed")
+                                                : QStringLiteral("preview-annotated-opaque"));
+        const auto near = [](QColor a, QColor b) {
+            return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 40;
+        };
+        QVERIFY2(near(screen.pixel(200, 100), QColor(200, 30, 30)), qPrintable(QColor(screen.pixel(200, 100)).name()));
+        QVERIFY2(near(screen.pixel(700, 150), QColor(30, 200, 30)), qPrintable(QColor(screen.pixel(700, 150)).name()));
+        QVERIFY2(near(screen.pixel(300, 300), QColor(30, 30, 200)), qPrintable(QColor(screen.pixel(300, 300)).name()));
+        QVERIFY2(near(screen.pixel(480, 400), QColor(Qt::red)), qPrintable(QColor(screen.pixel(480, 400)).name()));
+        preview.stopPreview();
     }
 
     void closingTheAnnotationToolbarEndsThePreview()

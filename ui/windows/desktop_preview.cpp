@@ -96,7 +96,7 @@ QLabel* desktop_preview::imageLabel() const
     return ui->imageLabel;
 }
 
-void desktop_preview::startWorkers(const QString& ip, int serverVersionCode, bool annotated)
+void desktop_preview::startWorkers(const QString& ip, int serverVersionCode)
 {
     receiverIp = ip;
     versionCode = serverVersionCode;
@@ -104,12 +104,16 @@ void desktop_preview::startWorkers(const QString& ip, int serverVersionCode, boo
         loader = new ImageLoader(ip);
         loader->setServerVersionCode(serverVersionCode);
         const quint64 gen = ++generation;
-        connect(loader, &ImageLoader::imageLoadSuccess, this, [this, gen, annotated](QByteArray image) {
+        connect(loader, &ImageLoader::imageLoadSuccess, this, [this, gen](QByteArray image) {
             if (!loader || gen != generation)
                 return;  // queued before a stop, or from an earlier preview
             showImage(image);
-            if (annotated && !shot->isButtonVisible())
-                shot->showButton();
+            if (previewingWithAnno) {
+                if (!overlay->isTranslucent())
+                    overlay->setBackdrop(ui->imageLabel->pixmap(Qt::ReturnByValue));
+                if (!shot->isButtonVisible())
+                    shot->showButton();
+            }
         });
         loader->startThread();
     }
@@ -123,7 +127,7 @@ void desktop_preview::startPreview(QString ip, int serverVersionCode)
 {
     overlay->stopAnnotation();
     overlay->clearAnno();
-    startWorkers(ip, serverVersionCode, false);
+    startWorkers(ip, serverVersionCode);
     showNormal();
     // In front of the window whose button opened it.
     raise();
@@ -144,7 +148,8 @@ void desktop_preview::startPreview(QString ip, int serverVersionCode)
 void desktop_preview::startPreviewWithAnno(QString ip, int serverVersionCode)
 {
     overlay->startAnnotation(ip);
-    startWorkers(ip, serverVersionCode, true);
+    overlay->setBackdrop(ui->imageLabel->pixmap(Qt::ReturnByValue));
+    startWorkers(ip, serverVersionCode);
     showNormal();
     // In front of the window whose button opened it.
     raise();

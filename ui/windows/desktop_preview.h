@@ -82,7 +82,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void startWorkers(const QString& ip, int serverVersionCode, bool annotated);
+    void startWorkers(const QString& ip, int serverVersionCode);
     void showImage(const QByteArray& bytes);
     void updateResizeButton();
     void placeToolBar();

@@ -1,6 +1,7 @@
 #include "ui/windows/drawwindow.h"
 
 #include "link/desktop_eventhelper.h"
+#include "platform/x11compositing.h"
 #include "ui/windows/drawcontroldialog.h"
 #include "ui/windows/openwindow.h"
 #include "ui/windows/scribblearea.h"
@@ -55,6 +56,11 @@ void DrawWindow::startAnnotation(const QString& ip)
     reopen->move(right - reopen->width() - 10, 70);
     reopen->show();
 
+    // Asked at each start: a compositing manager may have come or gone.
+    translucent = platform::translucentWindowsComposed();
+    if (translucent)
+        surface->setBackdrop(QPixmap());
+
     releaseSender();
     sender = new AnnoSender(ip);
     open_click();
@@ -69,6 +75,20 @@ void DrawWindow::stopAnnotation()
     reopen->hide();
     if (sender)
         sender->sendClear();
+}
+
+void DrawWindow::setBackdrop(const QPixmap& picture)
+{
+    if (translucent)
+        return;
+    if (!picture.isNull()) {
+        surface->setBackdrop(picture);
+        return;
+    }
+    // No picture yet: the window's own colour rather than black.
+    QPixmap plain(1, 1);
+    plain.fill(palette().color(QPalette::Window));
+    surface->setBackdrop(plain);
 }
 
 void DrawWindow::clearAnno()

@@ -23,6 +23,10 @@ public:
     DrawControlDialog* controlDialog() const { return toolbar; }
     OpenWindow* openWindow() const { return reopen; }
     AnnoSender* annoSender() const { return sender; }
+    // True when the layer shows the picture below it by itself; false where
+    // translucent windows are not composed (it then paints a backdrop).
+    bool isTranslucent() const { return translucent; }
+    void setBackdrop(const QPixmap& picture);
 
 signals:
     void closeWindow();
@@ -51,4 +55,5 @@ private:
     DrawControlDialog* toolbar;
     OpenWindow* reopen;
     AnnoSender* sender = nullptr;
+    bool translucent = true;
 };

@@ -86,10 +86,22 @@ void ScribbleArea::clearImage()
     emit upScreenShotWidgetSignal();
 }
 
+void ScribbleArea::setBackdrop(const QPixmap& picture)
+{
+    backdrop = picture;
+    scaledBackdrop = QPixmap();
+    update();
+}
+
 void ScribbleArea::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const QRect dirty = event->rect();
+    if (!backdrop.isNull()) {
+        if (scaledBackdrop.size() != size())
+            scaledBackdrop = backdrop.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        painter.drawPixmap(dirty, scaledBackdrop, dirty);
+    }
     painter.drawImage(dirty, image, dirty);
 }
 

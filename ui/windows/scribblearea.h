@@ -5,6 +5,7 @@
 // pen-up the layer clears itself (locally only).
 #include <QColor>
 #include <QImage>
+#include <QPixmap>
 #include <QPoint>
 #include <QWidget>
 
@@ -30,6 +31,12 @@ public:
     const QImage& layer() const { return image; }
     bool isScribbling() const { return scribbling; }
 
+    // Where translucent windows are not composed, the layer cannot show the
+    // picture below it; it then paints this picture under its strokes
+    // (stretched to its size). A null pixmap turns that off.
+    void setBackdrop(const QPixmap& picture);
+    bool hasBackdrop() const { return !backdrop.isNull(); }
+
 signals:
     void upScreenShotWidgetSignal();
 
@@ -53,4 +60,6 @@ private:
     QPoint lastPoint;
     AnnoSender* sender = nullptr;
     QTimer* clearTimer = nullptr;
+    QPixmap backdrop;
+    QPixmap scaledBackdrop;  // the backdrop at the widget's size
 };

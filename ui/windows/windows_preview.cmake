@@ -9,3 +9,4 @@ target_sources(lumivex_ui_windows PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/drawwindow.cpp)
 set_target_properties(lumivex_ui_windows PROPERTIES AUTOUIC ON)
 target_link_libraries(lumivex_ui_windows PUBLIC lumivex_link_preview lumivex_ui_screenshot)
+target_link_libraries(lumivex_ui_windows PUBLIC lumivex_x11_compositing)
