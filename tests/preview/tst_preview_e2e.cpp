@@ -259,6 +259,51 @@ private slots:
         QVERIFY(events(peer, QStringLiteral("malformed")).isEmpty());
     }
 
+    // A receiver that goes quiet mid-preview, or serves garbage: the last
+    // good picture (or the text) stays, touch still works, and the preview
+    // stops at once.
+    void brokenPicturesLeaveTheWindowUsable_data()
+    {
+        QTest::addColumn<QString>("faults");
+        QTest::addColumn<bool>("pictureFirst");
+        QTest::newRow("quiet mid-preview") << "silent@4" << true;
+        QTest::newRow("corrupt pictures") << "corrupt" << false;
+        QTest::newRow("bad lengths") << "neglen=1,biglen=2,short" << false;
+    }
+    void brokenPicturesLeaveTheWindowUsable()
+    {
+        QFETCH(QString, faults);
+        QFETCH(bool, pictureFirst);
+        FakeReceiverProcess peer;
+        QVERIFY(peer.start(QStringList{"--name", "Broken Room", "--features", "0", "--screencap-faults", faults} +
+                               pictureArgs,
+                           peerNs));
+        Halvu_MainWindow w;
+        connectWindow(w);
+        QVERIFY(click(w.form()->btn_preview));
+        desktop_preview* preview = previewOf();
+        QVERIFY(preview);
+        QVERIFY(QTest::qWaitForWindowExposed(preview));
+        QTRY_VERIFY_WITH_TIMEOUT(peer.linesStartingWith(QStringLiteral("screencap-request")).size() >= 8, 5000);
+        QImage shown = shownPicture(preview);
+        if (pictureFirst) {
+            QVERIFY(shown == decoded(servedOne) || shown == decoded(servedTwo));
+        } else {
+            QVERIFY(shown.isNull());
+            QCOMPARE(preview->imageLabel()->text(), QStringLiteral("Loading..."));
+        }
+        QTest::qWait(600);
+        QCOMPARE(shownPicture(preview), shown);
+        QVERIFY(drag(preview, QPoint(480, 270), QPoint(500, 280), 2));
+        QTRY_VERIFY_WITH_TIMEOUT(events(peer, QStringLiteral("MIRRORTOUCHEVENT")).join(QLatin1Char(';'))
+                                     .contains(QLatin1String("MIRRORTOUCHEVENT 1 ")), 3000);
+        QElapsedTimer t;
+        t.start();
+        preview->stopPreview();
+        QVERIFY2(t.elapsed() < 1500, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(preview->isHidden());
+    }
+
     void screenshotButtonSavesWhatTheReceiverServes_data()
     {
         QTest::addColumn<QStringList>("http");

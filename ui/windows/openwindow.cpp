@@ -19,7 +19,8 @@ OpenWindow::OpenWindow(QWidget* parent) : QDialog(parent), ui(new Ui::OpenWindow
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int s = sideForScreenWidth(screen ? screen->geometry().width() : 1920);
     setFixedSize(s, s);
-    show();
+    // Not shown here: its owner shows it when an annotation starts. Showing
+    // it at construction only to hide it again flashes a window at start-up.
 }
 
 OpenWindow::~OpenWindow()
