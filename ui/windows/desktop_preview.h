@@ -13,7 +13,6 @@ class ImageLoader;
 class QLabel;
 class QPropertyAnimation;
 class QPushButton;
-class QTimer;
 class desktop_eventhelper;
 class desktop_preview_toolbar;
 class desktop_screenshot;
