@@ -8,6 +8,7 @@
 #include <QHostAddress>
 #include <QLabel>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkRequest>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -98,6 +99,9 @@ desktop_screenshot::desktop_screenshot(QWidget* preview) : QObject(preview), pre
     connect(transferTimer, &QTimer::timeout, this, &desktop_screenshot::transferTimedOut);
 
     manager = new QNetworkAccessManager(this);
+    // The receiver is on the local network: its picture never goes through
+    // a proxy named in the environment.
+    manager->setProxy(QNetworkProxy::NoProxy);
 }
 
 desktop_screenshot::~desktop_screenshot()
