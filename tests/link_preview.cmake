@@ -17,3 +17,9 @@ lumivex_add_qtest(tst_preview_loader SOURCES preview/tst_preview_loader.cpp LIBS
                   NETNS TIMEOUT 120)
 lumivex_add_qtest(tst_event_senders SOURCES preview/tst_event_senders.cpp LIBS ${_preview_libs} fake_receiver_command
                   NETNS TIMEOUT 120)
+lumivex_add_qtest(tst_screenshot SOURCES preview/tst_screenshot.cpp LIBS lumivex_ui_screenshot ${_preview_libs}
+                  fake_receiver_preview RESOURCES NETNS TIMEOUT 180)
+lumivex_add_qtest(tst_fake_receiver_preview SOURCES preview/tst_fake_receiver_preview.cpp
+                  LIBS lumivex_ui_screenshot ${_preview_libs} fake_receiver_preview NETNS TIMEOUT 120)
+add_dependencies(tst_fake_receiver_preview fake-receiver)
+target_compile_definitions(tst_fake_receiver_preview PRIVATE FAKE_RECEIVER_PATH="$<TARGET_FILE:fake-receiver>")

@@ -153,6 +153,10 @@ bool ScreenCapResponder::handle(QUdpSocket* socket, quint16 port, const QNetwork
 QByteArray ScreenCapResponder::pattern(int width, int height, int seed)
 {
     QImage image(width, height, QImage::Format_RGB32);
+    // The default resolution depends on the kind of application: fixed, so
+    // that every program makes the same bytes.
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
     image.fill(QColor::fromHsv((seed * 47) % 360, 200, 230));
     QPainter p(&image);
     for (int band = 0; band < 8; ++band) {

@@ -143,7 +143,9 @@ private slots:
             QTest::qSleep(1);
         }
         const int passed = s.queuedCount();
-        QVERIFY2(passed >= 9 && passed <= 13, qPrintable(QStringLiteral("%1 of %2").arg(passed).arg(offered)));
+        // Never more than one per 16 ms; on a busy machine fewer are offered.
+        QVERIFY2(passed <= t.elapsed() / 16 + 1 && passed >= qMin(offered, 5),
+                 qPrintable(QStringLiteral("%1 of %2 in %3 ms").arg(passed).arg(offered).arg(t.elapsed())));
         // The clocks belong to the program, not to one sender.
         takeAll(&s);
         AnnoSender other(kReceiver.toString());

@@ -8,6 +8,7 @@
 #include <QHostAddress>
 #include <QLabel>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkRequest>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -71,7 +72,7 @@ desktop_screenshot::desktop_screenshot(QWidget* preview) : QObject(preview), pre
     btn->setObjectName(QStringLiteral("screenShotButton"));
     btn->resize(32, 32);
     btn->setStyleSheet(QString::fromLatin1(kButtonStyle));
-    const QString tip = previewText("str_screenShot_toolTip").arg(picturesFolder());
+    const QString tip = previewText("str_screenShot_toolTip").replace(QLatin1String("%1"), picturesFolder());
     QLOG_DEBUG() << "tooltipStr = " << tip;
     btn->setToolTip(tip);
     connect(btn, &QPushButton::clicked, this, &desktop_screenshot::screenShotClickSlot);
@@ -95,9 +96,13 @@ desktop_screenshot::desktop_screenshot(QWidget* preview) : QObject(preview), pre
 
     transferTimer = new QTimer(this);
     transferTimer->setSingleShot(true);
+    transferTimer->setTimerType(Qt::PreciseTimer);
     connect(transferTimer, &QTimer::timeout, this, &desktop_screenshot::transferTimedOut);
 
     manager = new QNetworkAccessManager(this);
+    // The receiver is on the local network: its picture never goes through
+    // a proxy named in the environment.
+    manager->setProxy(QNetworkProxy::NoProxy);
 }
 
 desktop_screenshot::~desktop_screenshot()
@@ -256,6 +261,16 @@ void desktop_screenshot::doProcessReadyRead()
         QLOG_DEBUG() << "do process ready read error:path is error!";
         return;
     }
+    // Everything is read, also what is not kept, so that nothing piles up
+    // inside the reply; all of it counts against the size limit.
+    const QByteArray bytes = reply->readAll();
+    received += bytes.size();
+    if (received > maxBytes_) {
+        QLOG_DEBUG() << "screen shot: body larger than" << maxBytes_ << "bytes, stopped";
+        failed = true;
+        reply->abort();
+        return;
+    }
     if (failed)
         return;
     // Only a picture is kept: an error page is not written at all.
@@ -263,23 +278,13 @@ void desktop_screenshot::doProcessReadyRead()
     if (status.isValid() && status.toInt() != 200) {
         QLOG_DEBUG() << "screen shot: the receiver answered status" << status.toInt();
         failed = true;
-        reply->abort();
-        return;
-    }
-    const QByteArray bytes = reply->readAll();
-    if (received + bytes.size() > maxBytes_) {
-        QLOG_DEBUG() << "screen shot: body larger than" << maxBytes_ << "bytes, stopped";
-        failed = true;
-        reply->abort();
         return;
     }
     if (part->write(bytes) != bytes.size()) {
         QLOG_DEBUG() << "do process read read error:file open file" << part->errorString();
         failed = true;
         reply->abort();
-        return;
     }
-    received += bytes.size();
 }
 
 void desktop_screenshot::logError(QNetworkReply::NetworkError code)
