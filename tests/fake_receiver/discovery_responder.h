@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
+#include <functional>
 
+class QNetworkDatagram;
 class QUdpSocket;
 
 class DiscoveryResponder : public QObject {
@@ -31,6 +33,11 @@ public:
     // with its own name and address (a flood; see discovery_flood.h).
     void setFlood(int count) { flood_ = count; }
 
+    // Sees every datagram first; returning true means it was handled there
+    // (other requests that share the two ports, such as the preview's).
+    using Hook = std::function<bool(QUdpSocket*, quint16 port, const QNetworkDatagram&)>;
+    void setDatagramHook(Hook h) { hook = std::move(h); }
+
     QByteArray mainReply() const;
     QByteArray altReply() const;
 
@@ -53,4 +60,5 @@ private:
     bool answerMain_ = true, answerAlt_ = true;
     int flood_ = 0;
     int floodRound_ = 0;
+    Hook hook;
 };
