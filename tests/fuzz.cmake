@@ -24,3 +24,7 @@ if(LUMIVEX_FUZZ)
   lumivex_add_fuzzer(fuzz_reverse_control LIBS lumivex_link_reverse lumivex_platform_input lumivex_host
                      lumivex_platform_host lumivex_core lumivex_platform)
 endif()
+if(LUMIVEX_FUZZ AND TARGET lumivex_link_preview)
+  lumivex_add_fuzzer(fuzz_preview LIBS lumivex_link_preview lumivex_link_discovery lumivex_core lumivex_platform
+                     Qt5::Gui)
+endif()
