@@ -154,6 +154,7 @@ private slots:
         QTest::mouseClick(firstRow(w)->form()->btn_connect, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(w.form()->label_connect_error->text(), shown, 12000);
         QVERIFY(w.form()->label_connect_error->isVisible());
+        screenshot(w, QStringLiteral("connect-failure-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
         QVERIFY(w.currentPage() != int(PAGE_CONNECTED));
     }
 
@@ -182,6 +183,9 @@ private slots:
         connectTo(w);
         QTest::mouseClick(w.form()->btn_mirror, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(w.notices()->isVisible(), 15000);
+        w.showNormal();
+        QTest::qWait(200);
+        screenshot(w, QStringLiteral("notice-no-sound"));
         QCOMPARE(w.notices()->text(),
                  QStringLiteral("The receiver gave no usable answer for sound. The cast goes on without sound."));
         // Pictures arrive and decode, and the cast goes on.
@@ -212,6 +216,7 @@ private slots:
                                   desktop_rtsp::kVideoStallMs + 10000);
         QVERIFY(w.notices()->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(w.session() == nullptr, 5000);
+        screenshot(w, QStringLiteral("notice-video-stalled"));
         QVERIFY(!w.reconnectDialog()->isReconnecting());
         QCOMPARE(w.form()->stackedWidget_mirrorBtns->currentIndex(), 0);
     }
