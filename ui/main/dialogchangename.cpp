@@ -59,6 +59,10 @@ DialogChangeName::DialogChangeName(QWidget* parent) : QDialog(parent), ui(new Ui
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const int longer = screen.height() < screen.width() ? screen.width() : screen.height();
     resize(sizeForLongerSide(longer));
+    // The close cross is 26 px square on the 300 px design panel. Left to the
+    // layout it takes the height of its tiny font and comes out flat.
+    const int cross = sideBase(longer) * 26 / 300;
+    ui->btn_close->setFixedSize(cross, cross);
     const float k = float(sideBase(longer)) / 300.0f;
     setWidgetPixelFont(ui->label_name, int(k * 18), 50);
     setWidgetPixelFont(ui->label_tip, int(k * 14), 50);

@@ -81,7 +81,11 @@ struct WindowGeometry {
     int y;
 };
 WindowGeometry mainWindowGeometry(int desktopWidth, int desktopHeight);
-QSize scaledSquare(int screenWidth, int screenHeight, int designSize);
+// Size of an element that is square in the design (designSize on a
+// 1920x1080 screen): widths follow the screen width and heights the screen
+// height, which on screens that are not 16:9 would distort it, so there it
+// is scaled by one factor (windowHeight: the window's height, 646 by design).
+QSize scaledSquare(int screenWidth, int screenHeight, int designSize, int windowHeight = 646);
 
 class Halvu_MainWindow : public QMainWindow {
     Q_OBJECT
