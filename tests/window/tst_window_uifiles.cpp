@@ -120,8 +120,11 @@ private slots:
         const QMap<QString, QString> designer = namedTree(loaded.get());
         const QSet<QString> used = namesUsedBy(source);
         QVERIFY2(!used.isEmpty(), qPrintable(source));
+        // Spacers are no objects; they are found in the file.
+        const QString xml = QString::fromUtf8(f.seek(0) ? f.readAll() : QByteArray());
         for (const QString& name : used)
-            QVERIFY2(designer.contains(name), qPrintable(QStringLiteral("%1 lacks %2").arg(file, name)));
+            QVERIFY2(designer.contains(name) || xml.contains(QStringLiteral("<spacer name=\"%1\">").arg(name)),
+                     qPrintable(QStringLiteral("%1 lacks %2").arg(file, name)));
 
         std::unique_ptr<QWidget> built(compiled[form]());
         const QMap<QString, QString> uic = namedTree(built.get());

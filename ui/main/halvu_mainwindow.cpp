@@ -141,12 +141,14 @@ QSize scaledSquare(int screenWidth, int screenHeight, int designSize, int window
 // ---------------------------------------------------------------------------
 // Construction and teardown
 
-Halvu_MainWindow::Halvu_MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags()), ui(new Ui_Halvu_MainWindow)
+Halvu_MainWindow::Halvu_MainWindow(QWidget* parent)
+    : QMainWindow(parent, Qt::WindowFlags()), ui(new Ui_Halvu_MainWindow),
+      shadow(this, [this](bool margin) { layOutShadow(margin); }, [this] { destroy(); })
 {
     installFormFontSubstitutes();
     ui->setupUi(this);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
-    setAttribute(Qt::WA_TranslucentBackground, true);
+    shadow.update();
     initWindow();
     initWidgets();
     ensureDeviceName();
@@ -1501,6 +1503,31 @@ void Halvu_MainWindow::mouseReleaseEvent(QMouseEvent*)
 }
 
 void Halvu_MainWindow::resizeEvent(QResizeEvent*) {}
+
+void Halvu_MainWindow::setVisible(bool visible)
+{
+    if (visible)
+        shadow.update();
+    QMainWindow::setVisible(visible);
+}
+
+// With a compositor the panel sits in a translucent margin that shows its
+// shadow picture; without one the panel fills the window.
+void Halvu_MainWindow::layOutShadow(bool shadowMargin)
+{
+    const auto policy = shadowMargin ? QSizePolicy::Expanding : QSizePolicy::Fixed;
+    ui->spacer_shadowTop->changeSize(shadowMargin ? 20 : 0, shadowMargin ? 19 : 0, QSizePolicy::Minimum, policy);
+    ui->spacer_shadowBottom->changeSize(shadowMargin ? 20 : 0, shadowMargin ? 19 : 0, QSizePolicy::Minimum, policy);
+    ui->spacer_shadowRight->changeSize(shadowMargin ? 40 : 0, shadowMargin ? 20 : 0, policy, QSizePolicy::Minimum);
+    ui->verticalLayout->setStretch(0, shadowMargin ? 22 : 0);
+    ui->verticalLayout->setStretch(2, shadowMargin ? 22 : 0);
+    ui->horizontalLayout_16->setStretch(1, shadowMargin ? 22 : 0);
+    // The shadow picture is the form's style rule of widget_shadow.
+    if (!ui->widget_shadow->property("shadowStyle").isValid())
+        ui->widget_shadow->setProperty("shadowStyle", ui->widget_shadow->styleSheet());
+    ui->widget_shadow->setStyleSheet(shadowMargin ? ui->widget_shadow->property("shadowStyle").toString() : QString());
+    ui->verticalLayout->invalidate();
+}
 
 void Halvu_MainWindow::showEvent(QShowEvent* event)
 {

@@ -5,6 +5,7 @@
 #include "ui/main/clientdata.h"
 #include "ui/main/dialogchangename.h"
 #include "ui/main/receiver_record.h"
+#include "ui/main/shadowmargins.h"
 #include "ui/windows/dialogmaincontrol.h"
 
 #include <QMainWindow>
@@ -209,6 +210,11 @@ private slots:
     void getLastChoseWnd(WId window);
     void MainWndCloseSlot(WId window);
 
+public:
+    void setVisible(bool visible) override;
+    // Whether the translucent shadow margin is drawn (a compositor runs).
+    bool drawsShadow() const { return shadow.shown(); }
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -218,6 +224,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void layOutShadow(bool shadowMargin);
     void initWindow();
     void initWidgets();
     void initTrayIcon();
@@ -244,6 +251,7 @@ private:
     void plugInVirtualMonitor();
 
     Ui_Halvu_MainWindow* ui;
+    ShadowMargins shadow;
     QPoint dragOffset;
     bool dragging = false;
     desktop_rtsp* rtsp = nullptr;
