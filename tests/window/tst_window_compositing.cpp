@@ -172,9 +172,17 @@ private slots:
         showOnBackdrop(dialog);
         QVERIFY(dialog.drawsShadow());
         dialog.hide();
+        Halvu_MainWindow window;
+        showOnBackdrop(window);
+        QVERIFY(window.drawsShadow());
+        window.hide();  // to the tray
         compositor.terminate();
         QVERIFY(compositor.waitForFinished(3000));
         QVERIFY(waitForCompositing(false));
+        showOnBackdrop(window);
+        QVERIFY(!window.drawsShadow());
+        QCOMPARE(blackInBand(onScreen(window), 19), 0);
+        window.hide();
         showOnBackdrop(dialog);
         QVERIFY(!dialog.drawsShadow());
         QCOMPARE(blackInBand(onScreen(dialog), 10), 0);
