@@ -3,5 +3,5 @@
 # broadcasts: only inside test namespaces.
 lumivex_add_qtest(tst_window_compositing SOURCES window/tst_window_compositing.cpp
   LIBS lumivex_startup lumivex_ui_main lumivex_ui_windows lumivex_legacy lumivex_core lumivex_platform
-       lumivex_compositing
+       lumivex_x11_compositing
   RESOURCES XVFB NETNS)

@@ -32,7 +32,7 @@ add_nonfree
 
 PACKAGES=(
   build-essential cmake pkg-config ninja-build
-  qtbase5-dev qttools5-dev-tools qttools5-dev libqt5svg5-dev libqt5x11extras5-dev
+  qtbase5-dev qttools5-dev-tools qttools5-dev libqt5svg5-dev
   libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libavformat-dev
   libfdk-aac-dev libplist-dev libplist-utils
   libx11-dev libxext-dev libxfixes-dev libxdamage-dev libxrandr-dev libxcomposite-dev libxtst-dev

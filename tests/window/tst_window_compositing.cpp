@@ -5,7 +5,7 @@
 // backdrop.
 #include "app/settings.h"
 #include "app/startup.h"
-#include "platform/compositing.h"
+#include "platform/x11compositing.h"
 #include "ui/main/dialogchangename.h"
 #include "ui/main/ui_dialogchangename.h"
 #include "window_test_support.h"
@@ -27,9 +27,9 @@ bool waitForCompositing(bool running)
 {
     QElapsedTimer t;
     t.start();
-    while (platform::compositingManagerRunning() != running && t.elapsed() < 5000)
+    while (platform::translucentWindowsComposed() != running && t.elapsed() < 5000)
         QTest::qWait(50);
-    return platform::compositingManagerRunning() == running;
+    return platform::translucentWindowsComposed() == running;
 }
 
 // What the X server shows at the window's place.
@@ -128,7 +128,7 @@ private slots:
         qApp->installTranslator(&english);
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty(),
                  "xcompmgr is missing (tools/install-deps.sh installs it)");
-        QVERIFY2(!platform::compositingManagerRunning(), "the test X server starts without a compositor");
+        QVERIFY2(!platform::translucentWindowsComposed(), "the test X server starts without a compositor");
         backdrop.setWindowFlags(Qt::FramelessWindowHint);
         backdrop.setAutoFillBackground(true);
         QPalette p = backdrop.palette();

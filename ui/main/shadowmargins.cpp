@@ -1,6 +1,6 @@
 #include "ui/main/shadowmargins.h"
 
-#include "platform/compositing.h"
+#include "platform/x11compositing.h"
 
 #include <QWidget>
 
@@ -11,7 +11,7 @@ ShadowMargins::ShadowMargins(QWidget* window, std::function<void(bool)> apply, s
 
 void ShadowMargins::update()
 {
-    const bool composited = platform::compositingManagerRunning();
+    const bool composited = platform::translucentWindowsComposed();
     if (decided && composited == margins)
         return;
     if (decided && window->isVisible())
