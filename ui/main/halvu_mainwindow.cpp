@@ -295,6 +295,8 @@ void Halvu_MainWindow::initWidgets()
 
     connect(&requestTimer, SIGNAL(timeout()), &timeoutNotice, SLOT(setTimeOut()));
     connect(&requestTimer, SIGNAL(timeout()), &requestTimer, SLOT(stop()));
+    // A request that timed out is over: a late answer must not act on it.
+    connect(&requestTimer, &QTimer::timeout, this, [this] { pendingRequest = -1; });
     connect(&questionTimer, SIGNAL(timeout()), &questionTimer, SLOT(stop()));
     DialogMainControl* all[] = {&waitDialog, &fullScreenWaitDialog, &fullScreenRequestDialog, &hostOfferDialog,
                                 &invitationDialog, &refusedNotice, &timeoutNotice, &fileRequestDialog,
@@ -1242,29 +1244,19 @@ void Halvu_MainWindow::applicationWndMinSlot()
 void Halvu_MainWindow::on_btn_mirror_clicked()
 {
     pendingRequest = 0;
-    auto askHost = [this] {
-        emit signalSendMessage(3, true);
-        waitDialog.setWaitingScreenShare();
-        waitDialog.show();
-        waitDialog.raise();
-        requestTimer.stop();
-        questionTimer.stop();
-    };
     if (serverVersionCode < 1) {
         if (hasHostFeature(currentDevice.sn))
-            askHost();
+            askHostFor(3, &DialogMainControl::setWaitingScreenShare);
         else
             checkState(ST_CAST_ALLOWED);
         return;
     }
     switch (castModeState) {
     case -1:
-        noticeWidget->move(x() + width() / 2 - noticeWidget->width() / 2,
-                           y() + height() / 2 - noticeWidget->height() / 2);
-        noticeWidget->showNotice(tr("str_receiver_forbid"));
+        showCentredNotice(tr("str_receiver_forbid"));
         break;
     case 0:
-        askHost();
+        askHostFor(3, &DialogMainControl::setWaitingScreenShare);
         break;
     case 1:
         checkState(ST_CAST_ALLOWED);
@@ -1311,30 +1303,6 @@ void Halvu_MainWindow::on_pushButton_mirrorStop_clicked()
     setPauseStyle();
 }
 
-void Halvu_MainWindow::on_btn_preview_clicked()
-{
-    preview->startPreview(receiverIp, serverVersionCode);
-}
-
-void Halvu_MainWindow::on_btn_anno_clicked()
-{
-    preview->startPreviewWithAnno(receiverIp, serverVersionCode);
-}
-
-void Halvu_MainWindow::on_btn_downloads_clicked()
-{
-    if (receiverIp.isEmpty())
-        return;
-    QUrl url;
-    url.setScheme(QStringLiteral("http"));
-    url.setHost(receiverIp);
-    url.setPort(8010);
-    url.setPath(QStringLiteral("/file"));
-    QDesktopServices::openUrl(url);
-}
-
-void Halvu_MainWindow::on_btn_exclusive_clicked() {}
-void Halvu_MainWindow::DeviceProcess(ClientData*, int) {}
 void Halvu_MainWindow::transferHost() { emit signalSendMessage(0, true); }
 void Halvu_MainWindow::noTransferHost() { emit signalSendMessage(0, false); }
 void Halvu_MainWindow::castInvitationAccepted()

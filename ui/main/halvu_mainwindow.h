@@ -102,6 +102,12 @@ public:
     QString connectedIp() const { return receiverIp; }
     QString shownNetworkName() const { return networkName; }
     DialogMainControl* requestDialog(int status);
+    // The notices of this sender's own requests, and the small notice.
+    DialogMainControl* waitingNotice() { return &waitDialog; }
+    DialogMainControl* fullScreenWaitingNotice() { return &fullScreenWaitDialog; }
+    DialogMainControl* timeoutDialog() { return &timeoutNotice; }
+    QWidgetMainControl* notice() const { return noticeWidget; }
+    int pendingRequestKind() const { return pendingRequest; }
 
     void startMirroring(QString ip);
     void stopMirroring();
@@ -204,6 +210,18 @@ private slots:
     void on_btn_downloads_clicked();
     void getLastChoseWnd(WId window);
     void MainWndCloseSlot(WId window);
+    // The moderator service's commands and the host's client list.
+    void dealCMD(short cmd, bool flag);
+    void dealCMD(short cmd, QString str);
+    void dealCMD(short cmd, int flag);
+    void slotInviteCMD(int cmd, QString str);
+    void clientListChange(QString clientlist);
+    void masterName(QString name);
+    void receiveServerVersionCodeSlot(int code);
+    void receiveControlModeSlot(int state);
+    void receiveAnnotationModeSlot(int state);
+    void receiveCastModeSlot(int state);
+    void receiveFileModeSlot(int state);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -238,6 +256,9 @@ private:
     void switchExtendScreenOff();
     void reconnectMirroring();
     void plugInVirtualMonitor();
+    void askHostFor(int sendCmd, void (DialogMainControl::*waitingSetter)());
+    void showCentredNotice(const QString& text);
+    void openDownloadPage();
 
     Ui_Halvu_MainWindow* ui;
     QPoint dragOffset;

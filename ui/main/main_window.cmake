@@ -9,7 +9,8 @@ add_library(lumivex_ui_main STATIC
   ${CMAKE_CURRENT_LIST_DIR}/devitem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/devicelistview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linkbridge.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/halvu_mainwindow.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/halvu_mainwindow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/halvu_mainwindow_moderator.cpp)
 target_link_libraries(lumivex_ui_main PUBLIC lumivex_ui_windows lumivex_legacy lumivex_core lumivex_platform
   Qt5::Widgets Qt5::Network)
 # Discovery, the port-8121 exchanges, host information and casting.
