@@ -5,6 +5,7 @@
 #include "capture/capturebackends.h"
 #include "capture/virtualmonitor.h"
 #include "link/desktop_rtsp.h"
+#include "link/messenger.h"
 #include "link/mirrorstatemanager.h"
 #include "platform/virtualdisplay.h"
 #include "platform/clock.h"
@@ -766,6 +767,19 @@ void Halvu_MainWindow::on_btn_disconnect_small_clicked()
 }
 
 void Halvu_MainWindow::connectFailed() {}
+
+// Moderator commands; the moderator windows give these their bodies.
+void Halvu_MainWindow::dealCMD(short, bool) {}
+void Halvu_MainWindow::dealCMD(short, QString) {}
+void Halvu_MainWindow::dealCMD(short, int) {}
+void Halvu_MainWindow::slotInviteCMD(int, QString) {}
+void Halvu_MainWindow::clientListChange(QString) {}
+void Halvu_MainWindow::masterName(QString) {}
+void Halvu_MainWindow::receiveServerVersionCodeSlot(int) {}
+void Halvu_MainWindow::receiveControlModeSlot(int) {}
+void Halvu_MainWindow::receiveAnnotationModeSlot(int) {}
+void Halvu_MainWindow::receiveCastModeSlot(int) {}
+void Halvu_MainWindow::receiveFileModeSlot(int) {}
 
 // ---------------------------------------------------------------------------
 // Network check and receiver list

@@ -26,6 +26,7 @@ class ApplistWidget;
 class LineEdit;
 class desktop_rtsp;
 class MirrorStateManager;
+class Messenger;
 
 // Window-status codes handled by checkState().
 enum WindowStatus {
@@ -121,6 +122,7 @@ public:
 
     bool getUserStopped() const { return userStopped; }
     desktop_rtsp* session() const { return rtsp; }
+    Messenger* moderatorLink() const { return messenger; }
     MirrorStateManager* stateListener() const { return stateManager; }
     // Whether the extended-desktop mode can be offered here: a second
     // monitor exists or a virtual display driver can add one.
@@ -197,6 +199,18 @@ private slots:
     void refuseClientRequestDownloadFile();
     void on_btn_anno_clicked();
     void connectFailed();
+    // Moderator service commands and the client list (filled by the moderator windows).
+    void dealCMD(short cmd, bool flag);
+    void dealCMD(short cmd, QString str);
+    void dealCMD(short cmd, int flag);
+    void slotInviteCMD(int cmd, QString str);
+    void clientListChange(QString clientlist);
+    void masterName(QString name);
+    void receiveServerVersionCodeSlot(int serverVersionCode);
+    void receiveControlModeSlot(int controlModeState);
+    void receiveAnnotationModeSlot(int annotationModeState);
+    void receiveCastModeSlot(int castModeState);
+    void receiveFileModeSlot(int fileModeState);
     void on_btn_mirror_select_text_clicked();
     void setMirrorScreen();
     void setExtendScreen();
@@ -294,6 +308,7 @@ private:
     // that the list may drop its row meanwhile.
     desktop_device currentDevice;
     desktop_device pinDevice;
+    Messenger* messenger = nullptr;
     QTimer requestTimer;
     QTimer questionTimer;
     DialogMainControl waitDialog;

@@ -14,6 +14,6 @@ add_library(lumivex_ui_main STATIC
 target_link_libraries(lumivex_ui_main PUBLIC lumivex_ui_windows lumivex_legacy lumivex_core lumivex_platform
   Qt5::Widgets Qt5::Network)
 # Discovery, the port-8121 exchanges, host information and casting.
-target_link_libraries(lumivex_ui_main PUBLIC lumivex_link_discovery lumivex_link_commands lumivex_host
+target_link_libraries(lumivex_ui_main PUBLIC lumivex_link_discovery lumivex_link_commands lumivex_link_moderator lumivex_host
   lumivex_session lumivex_virtualmonitor lumivex_virtualdisplay)
 lumivex_register_lib(lumivex_ui_main)
