@@ -768,19 +768,6 @@ void Halvu_MainWindow::on_btn_disconnect_small_clicked()
 
 void Halvu_MainWindow::connectFailed() {}
 
-// Moderator commands; the moderator windows give these their bodies.
-void Halvu_MainWindow::dealCMD(short, bool) {}
-void Halvu_MainWindow::dealCMD(short, QString) {}
-void Halvu_MainWindow::dealCMD(short, int) {}
-void Halvu_MainWindow::slotInviteCMD(int, QString) {}
-void Halvu_MainWindow::clientListChange(QString) {}
-void Halvu_MainWindow::masterName(QString) {}
-void Halvu_MainWindow::receiveServerVersionCodeSlot(int) {}
-void Halvu_MainWindow::receiveControlModeSlot(int) {}
-void Halvu_MainWindow::receiveAnnotationModeSlot(int) {}
-void Halvu_MainWindow::receiveCastModeSlot(int) {}
-void Halvu_MainWindow::receiveFileModeSlot(int) {}
-
 // ---------------------------------------------------------------------------
 // Network check and receiver list
 
@@ -1395,10 +1382,16 @@ void Halvu_MainWindow::on_btn_annoDis_all_clicked() { emit signalSendMessage(19,
 
 void Halvu_MainWindow::previewOrPreviewWithAnnoStatusChangeSlot(int type, bool isInUseStatus)
 {
-    if (type == 1)
+    // The messenger reports both in its heartbeat.
+    if (type == 1) {
         isControlling = isInUseStatus;
-    else if (type == 2)
+        if (messenger)
+            messenger->setControlling(isInUseStatus ? 1 : 0);
+    } else if (type == 2) {
         isAnnotating = isInUseStatus;
+        if (messenger)
+            messenger->setAnnotating(isInUseStatus ? 1 : 0);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -199,18 +199,6 @@ private slots:
     void refuseClientRequestDownloadFile();
     void on_btn_anno_clicked();
     void connectFailed();
-    // Moderator service commands and the client list (filled by the moderator windows).
-    void dealCMD(short cmd, bool flag);
-    void dealCMD(short cmd, QString str);
-    void dealCMD(short cmd, int flag);
-    void slotInviteCMD(int cmd, QString str);
-    void clientListChange(QString clientlist);
-    void masterName(QString name);
-    void receiveServerVersionCodeSlot(int serverVersionCode);
-    void receiveControlModeSlot(int controlModeState);
-    void receiveAnnotationModeSlot(int annotationModeState);
-    void receiveCastModeSlot(int castModeState);
-    void receiveFileModeSlot(int fileModeState);
     void on_btn_mirror_select_text_clicked();
     void setMirrorScreen();
     void setExtendScreen();
