@@ -4,6 +4,7 @@
 #include "ui/windows/clientitem.h"
 
 #include <QMutexLocker>
+#include <QScrollBar>
 
 namespace {
 bool hasIp(const QList<ClientData>& list, const QString& ip)
@@ -35,6 +36,7 @@ QString stripe(int row)
 
 ClientListView::ClientListView(QWidget* parent) : DeviceListView(parent)
 {
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildVisibleRows(); });
     setFrameStyle(0);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -52,6 +54,7 @@ void ClientListView::AddDeviceList(void* record)
         latestClients.append(r);
         addRow(r);
         shownClients.append(r);
+        buildVisibleRows();
     }
     for (const ClientData& s : shownClients) {
         if (s.ip == r.ip && differsInView(s, r)) {
@@ -65,14 +68,63 @@ void ClientListView::addRow(const ClientData& record)
 {
     auto* item = new QListWidgetItem();
     insertItem(count(), item);
-    auto* row = new ClientItem(this);
-    row->setClient(record);
-    setItemWidget(item, row);
-    item->setData(Qt::SizeHintRole, QSize(row->width(), rowBase() * 42 / 646));
-    clientItems.append(row);
-    if (this->row(item) % 2)
-        row->setStyleSheet(stripe(1));
-    connect(row, SIGNAL(ClickSingals(ClientData*,int)), this, SLOT(clientConnect(ClientData*,int)));
+    // The form's row is 600 wide; its height follows the window's size.
+    item->setData(Qt::SizeHintRole, QSize(600, rowBase() * 42 / 646));
+    clientItems.append(nullptr);
+    Q_UNUSED(record);
+}
+
+ClientItem* ClientListView::buildRow(int row)
+{
+    if (row < 0 || row >= clientItems.size() || row >= shownClients.size())
+        return nullptr;
+    if (ClientItem* built = clientItems.at(row))
+        return built;
+    auto* widget = new ClientItem(this);
+    widget->setClient(shownClients.at(row));
+    setItemWidget(item(row), widget);
+    clientItems[row] = widget;
+    if (striped || row % 2)
+        widget->setStyleSheet(stripe(row));
+    connect(widget, SIGNAL(ClickSingals(ClientData*,int)), this, SLOT(clientConnect(ClientData*,int)));
+    return widget;
+}
+
+ClientItem* ClientListView::clientRow(int row)
+{
+    return buildRow(row);
+}
+
+int ClientListView::builtRows() const
+{
+    int n = 0;
+    for (ClientItem* w : clientItems)
+        n += w != nullptr;
+    return n;
+}
+
+void ClientListView::buildVisibleRows()
+{
+    if (clientItems.isEmpty())
+        return;
+    const int rowHeight = qMax(1, rowBase() * 42 / 646);
+    const int first = qMax(0, verticalScrollBar()->value() * (verticalScrollMode() == ScrollPerPixel ? 1 : rowHeight) / rowHeight);
+    // A screen's worth of rows below the first one shown, and one more.
+    const int shown = qMax(viewport()->height(), rowHeight * 8) / rowHeight + 2;
+    for (int row = first; row < qMin(clientItems.size(), first + shown); ++row)
+        buildRow(row);
+}
+
+void ClientListView::resizeEvent(QResizeEvent* event)
+{
+    DeviceListView::resizeEvent(event);
+    buildVisibleRows();
+}
+
+void ClientListView::showEvent(QShowEvent* event)
+{
+    DeviceListView::showEvent(event);
+    buildVisibleRows();
 }
 
 void ClientListView::updateClient(const ClientData& record)
@@ -84,7 +136,8 @@ void ClientListView::updateClient(const ClientData& record)
     if (k < 0)
         return;
     shownClients[k] = record;
-    clientItems.at(k)->setClient(record);
+    if (ClientItem* built = clientItems.at(k))
+        built->setClient(record);
 }
 
 void ClientListView::clearClients()
@@ -92,6 +145,7 @@ void ClientListView::clearClients()
     QMutexLocker lock(&listMutex);
     shownClients.clear();
     clientItems.clear();
+    striped = false;
     clear();
 }
 
@@ -109,8 +163,10 @@ void ClientListView::removeStaleClients()
         delete takeItem(i);  // its row widget goes with it
     }
     latestClients.clear();
+    striped = true;
     for (int j = 0; j < clientItems.size(); ++j)
-        clientItems.at(j)->setStyleSheet(stripe(j));
+        if (ClientItem* built = clientItems.at(j))
+            built->setStyleSheet(stripe(j));
 }
 
 bool ClientListView::isClientFullScreen(QString ip)

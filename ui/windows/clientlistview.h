@@ -19,7 +19,10 @@ public:
     bool isClientFullScreen(QString ip);
 
     QList<ClientData> clients() const { return shownClients; }
-    ClientItem* clientRow(int row) const { return clientItems.value(row); }
+    // The row widget of a row, built now if it was not yet.
+    ClientItem* clientRow(int row);
+    // Rows whose widget has been built.
+    int builtRows() const;
 
 signals:
     void clientProcess(ClientData* device, int i);
@@ -29,11 +32,20 @@ public slots:
     void AddDeviceList(void* record) override;
     void clientConnect(ClientData* device, int i);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void buildVisibleRows();
+    ClientItem* buildRow(int row);
     void addRow(const ClientData& record);
     void updateClient(const ClientData& record);
 
     QList<ClientData> latestClients;
     QList<ClientData> shownClients;
+    // Row widgets, null for a row not built yet: a row's widget is made
+    // when the row first comes into view, so that a long list stays quick.
     QList<ClientItem*> clientItems;
+    bool striped = false;  // both stripes set (after removeStaleClients)
 };

@@ -1,0 +1,5 @@
+# The moderator's windows: question box, client rows and list, notice, and
+# the main window's handling of the moderator service.
+set(_moderator_libs lumivex_startup lumivex_ui_main lumivex_ui_windows lumivex_legacy lumivex_core lumivex_platform)
+lumivex_add_qtest(tst_moderator_widgets SOURCES moderator/tst_moderator_widgets.cpp LIBS ${_moderator_libs}
+                  RESOURCES XVFB)
