@@ -3,3 +3,5 @@
 set(_moderator_libs lumivex_startup lumivex_ui_main lumivex_ui_windows lumivex_legacy lumivex_core lumivex_platform)
 lumivex_add_qtest(tst_moderator_widgets SOURCES moderator/tst_moderator_widgets.cpp LIBS ${_moderator_libs}
                   RESOURCES XVFB)
+lumivex_add_qtest(tst_moderator_screens SOURCES moderator/tst_moderator_screens.cpp LIBS ${_moderator_libs}
+                  RESOURCES XVFB)
