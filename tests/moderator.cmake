@@ -5,3 +5,6 @@ lumivex_add_qtest(tst_moderator_widgets SOURCES moderator/tst_moderator_widgets.
                   RESOURCES XVFB)
 lumivex_add_qtest(tst_moderator_screens SOURCES moderator/tst_moderator_screens.cpp LIBS ${_moderator_libs}
                   RESOURCES XVFB)
+# The whole window starts discovery, which broadcasts: only inside test namespaces.
+lumivex_add_qtest(tst_window_moderator SOURCES moderator/tst_window_moderator.cpp LIBS ${_moderator_libs}
+                  RESOURCES XVFB NETNS TIMEOUT 240)
