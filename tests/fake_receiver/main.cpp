@@ -248,17 +248,17 @@ int main(int argc, char** argv)
         }
     }
 
+    QString pinText;
     if (run.contains(QLatin1String("command"))) {
         auto* c = new CommandPeer(&app);
         // The PIN a receiver at this address shows, unless one is given.
-        QString pinText = parser.value(pin);
+        pinText = parser.value(pin);
         if (!parser.isSet(pin)) {
             const QString derived = pincode::pinForAddress(where.toString());
             if (!derived.isEmpty() && where != QHostAddress::AnyIPv4)
                 pinText = derived;
         }
         c->setPin(pinText);
-        say(QStringLiteral("pin %1").arg(pinText));
         c->setFeatures(parser.value(features));
         c->setPasswordReply(parser.isSet(password) ? QByteArray("password") : QByteArray("none"));
         if (parser.isSet(reply)) {
@@ -491,6 +491,8 @@ int main(int argc, char** argv)
     const int limit = parser.value(exitAfter).toInt();
     if (limit > 0)
         QTimer::singleShot(limit, &app, [] { QCoreApplication::exit(0); });
+    if (!pinText.isEmpty())
+        say(QStringLiteral("pin %1").arg(pinText));
     say(QStringLiteral("ready %1").arg(where.toString()));
     return app.exec();
 }
