@@ -276,12 +276,12 @@ QByteArray Messenger::commandDocument(int cmd, const QString& clientIp, bool fla
 
 void Messenger::sendinfo()
 {
-    emit signalConnect(ip);
-    emit send(hello);
     // The heartbeat waits for the connection: a first connection that fails
     // is reported once, by the hello, and not again by a heartbeat.
     heartbeatWanted = true;
-    if (transport->isConnected())
+    emit signalConnect(ip);
+    emit send(hello);
+    if (heartbeatWanted && transport->isConnected())
         startHeartbeat();
 }
 
@@ -357,7 +357,7 @@ void Messenger::dealStateMessage(QString cmd)
         QJsonParseError error;
         const QJsonDocument doc = QJsonDocument::fromJson(piece.toUtf8(), &error);
         if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-            QLOG_INFO() << "moderator: dropped a line that is not a JSON object:" << excerpt(piece);
+            QLOG_INFO().noquote() << "moderator: dropped a line that is not a JSON object:" << excerpt(piece);
             continue;
         }
         const QJsonObject o = doc.object();
@@ -382,7 +382,7 @@ void Messenger::dealStateMessage(QString cmd)
                 unknown << it.key();
         }
         if (!unknown.isEmpty())
-            QLOG_DEBUG() << "moderator: ignored keys" << excerpt(unknown.join(QLatin1Char(',')));
+            QLOG_DEBUG().noquote() << "moderator: ignored keys" << excerpt(unknown.join(QLatin1Char(',')));
 
         if (has("versionCode")) {
             emit receiveServerVersionCodeSignal(asInt("versionCode"));
@@ -412,9 +412,9 @@ void Messenger::dealStateMessage(QString cmd)
             emit signalCmd(short(CMD_BECOME_HOST), asBool("becomeHost"));
         if (has("allowConnect")) {
             if (asBool("allowConnect")) {
-                emit send(hello);
                 heartbeatWanted = true;
-                if (transport->isConnected())
+                emit send(hello);
+                if (heartbeatWanted && transport->isConnected())
                     startHeartbeat();
             }
             continue;

@@ -242,12 +242,12 @@ private slots:
         QCOMPARE(focused(), static_cast<QWidget*>(edits[0]));
 
         screenshot(w, QStringLiteral("page-pin"));
-        // Six digits start the PIN check; this build cannot find a receiver
-        // by its PIN, which it reports as the connection error.
+        // Six digits start the PIN check; no receiver answers in this test's
+        // network, which is reported as the connection error.
         for (int i = 0; i < 6; ++i)
             QTest::keyClick(focused(), Qt::Key(Qt::Key_1 + i));
-        QCOMPARE(ui->label_connect_error->text(),
-                 QStringLiteral("Incorrect password or not connect to the same network"));
+        QTRY_COMPARE_WITH_TIMEOUT(ui->label_connect_error->text(),
+                                  QStringLiteral("Incorrect password or not connect to the same network"), 10000);
         for (LineEdit* e : edits) {
             QVERIFY(e->isEnabled());
             QCOMPARE(e->text(), QString());

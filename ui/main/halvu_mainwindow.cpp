@@ -6,6 +6,10 @@
 #include "capture/virtualmonitor.h"
 #include "link/desktop_rtsp.h"
 #include "link/messenger.h"
+#include "link/checkackmanager.h"
+#include "link/pincheck.h"
+#include "link/pincode.h"
+#include "app/hardinfomanager.h"
 #include "link/mirrorstatemanager.h"
 #include "platform/virtualdisplay.h"
 #include "platform/clock.h"
@@ -131,6 +135,11 @@ Halvu_MainWindow::Halvu_MainWindow(QWidget* parent) : QMainWindow(parent, Qt::Wi
     setAttribute(Qt::WA_TranslucentBackground, true);
     initWindow();
     initWidgets();
+    // The older moderator client: wired, never started.
+    ackManager = new CheckACKManager(&pendingModerator);
+    connect(ackManager, SIGNAL(stateChange(int)), this, SLOT(checkState(int)));
+    connect(ackManager, SIGNAL(clientListChange(QString)), this, SLOT(clientListChange(QString)));
+    connect(ackManager, SIGNAL(masterName(QString)), this, SLOT(masterName(QString)));
     ensureDeviceName();
     QLOG_INFO() << "main window created";
 }
@@ -142,6 +151,8 @@ Halvu_MainWindow::~Halvu_MainWindow()
     if (appWindowMode)
         leaveApplicationMode();
     startSayByeByeThread();
+    delete messenger;
+    delete ackManager;
     delete ui;
     // Discovery runs for the program's whole life; the window is deleted
     // only as the program ends.
@@ -427,13 +438,51 @@ void Halvu_MainWindow::dowork_sayByeBye()
 
 void Halvu_MainWindow::startCheckPinCode(QString pin)
 {
-    // Finding a receiver from its PIN is not part of this build: say so
-    // rather than pretend to try.
-    pinCode = pin;
+    // One check at a time: the edits are disabled while it runs, but a PIN
+    // set from elsewhere must not start a second one.
+    if (pinCheckRunning)
+        return;
+    if (!pincode::isValidPin(pin)) {
+        QLOG_INFO() << "PIN ignored: not six digits";
+        emit SignalNotifyStatus(ST_CONNECT_FAILED);
+        return;
+    }
+    HardInfoManager hardInfo;
+    const QString preferred = hardInfo.getLocalIp();
     candidateIps.clear();
-    QLOG_ERROR() << "PIN check is not part of this build";
+    const QStringList locals = hardInfo.getLocalIpList();
+    if (preferred == QLatin1String("UNKNOWN IP")) {
+        emit SignalNotifyStatus(ST_CONNECT_FAILED);
+        return;
+    }
     emit SignalNotifyStatus(ST_CONNECTING);
-    emit SignalNotifyStatus(ST_CONNECT_FAILED);
+    candidateIps = PinCheck::candidates(locals, pin);
+    pinCode = pin;
+    pinCheckRunning = true;
+    auto* runner = new PinCheckRunner(candidateIps, pinCode);
+    // The window takes the result on its own thread; receiverIp changes only
+    // to the candidate that accepted the PIN.
+    connect(runner, &PinCheckRunner::finished, this,
+            [this](int status, QString address, QString features, bool haveFeatures) {
+                pinCheckRunning = false;
+                if (status == ST_CONNECTED) {
+                    receiverIp = address;
+                    if (haveFeatures) {
+                        pinDevice.ip = address;
+                        pinDevice.sn = features;
+                        // A receiver picked from the list keeps its name.
+                        const QString name = currentDevice.ip == address ? currentDevice.name : QString();
+                        currentDevice = pinDevice;
+                        currentDevice.name = name;
+                    } else if (currentDevice.ip != address) {
+                        // Nothing known of this receiver but its address.
+                        currentDevice = desktop_device();
+                        currentDevice.ip = address;
+                    }
+                }
+                checkState(status);
+            });
+    runner->start();
 }
 
 // ---------------------------------------------------------------------------
@@ -577,6 +626,8 @@ void Halvu_MainWindow::checkState(int status)
         ui->label_toast->hide();
         setPauseStyle();
         if (hasHostFeature(currentDevice.sn)) {
+            if (messenger)
+                messenger->sendDisconnect();
             hideRequestDialogs();
             refusedNotice.hide();
             timeoutNotice.hide();
@@ -591,11 +642,7 @@ void Halvu_MainWindow::checkState(int status)
             return;
         ui->stackedWidget->setCurrentIndex(PAGE_CONNECTED);
         if (hasHostFeature(currentDevice.sn)) {
-            // The moderator link comes with its own part of the program;
-            // until then the buttons show, disabled, as they do while the
-            // service has not answered.
-            QLOG_INFO() << "receiver offers the moderator service; moderator link not part of this build";
-            emit signalSendInfo();
+            startModeratorLink();
             ui->btn_controlPanel->show();
             ui->btn_exclusive->show();
         } else {
@@ -749,6 +796,32 @@ void Halvu_MainWindow::checkState(int status)
     default:
         break;
     }
+}
+
+// A new link to the receiver's moderator service, replacing any earlier one.
+void Halvu_MainWindow::startModeratorLink()
+{
+    if (messenger) {
+        messenger->sendDisconnect();
+        delete messenger;
+        messenger = nullptr;
+    }
+    messenger = new Messenger(receiverIp);
+    connect(this, SIGNAL(signalSendInfo()), messenger, SLOT(sendinfo()));
+    connect(messenger, &Messenger::connectFailed, this, &Halvu_MainWindow::connectFailed);
+    connect(this, SIGNAL(signalSendMessage(int,bool)), messenger, SLOT(slotSendMessage(int,bool)));
+    connect(this, SIGNAL(signalSendMessage(int,QString,bool)), messenger, SLOT(slotSendMessage(int,QString,bool)));
+    connect(messenger, SIGNAL(signalCmd(short,bool)), this, SLOT(dealCMD(short,bool)));
+    connect(messenger, SIGNAL(signalCmd(short,QString)), this, SLOT(dealCMD(short,QString)));
+    connect(messenger, SIGNAL(signalCmd(short,int)), this, SLOT(dealCMD(short,int)));
+    connect(messenger, SIGNAL(signalInviteCmd(int,QString)), this, SLOT(slotInviteCMD(int,QString)));
+    connect(this, SIGNAL(signalDisconnect()), messenger, SLOT(sendDisconnect()));
+    connect(messenger, &Messenger::receiveServerVersionCodeSignal, this, &Halvu_MainWindow::receiveServerVersionCodeSlot);
+    connect(messenger, &Messenger::receiveControlModeSignal, this, &Halvu_MainWindow::receiveControlModeSlot);
+    connect(messenger, &Messenger::receiveAnnotationModeSignal, this, &Halvu_MainWindow::receiveAnnotationModeSlot);
+    connect(messenger, &Messenger::receiveCastModeSignal, this, &Halvu_MainWindow::receiveCastModeSlot);
+    connect(messenger, &Messenger::receiveFileModeSignal, this, &Halvu_MainWindow::receiveFileModeSlot);
+    emit signalSendInfo();
 }
 
 void Halvu_MainWindow::PageAlreadyConnect_DisplayTimeOut()

@@ -6,6 +6,7 @@
 #include "ui/main/dialogchangename.h"
 #include "ui/main/receiver_record.h"
 #include "ui/windows/dialogmaincontrol.h"
+#include "link/checkackmanager.h"
 
 #include <QMainWindow>
 #include <QPoint>
@@ -244,6 +245,7 @@ private:
     void startWorker(const char* slot);
     void startSayHelloThread(const desktop_device* device);
     void startSayByeByeThread();
+    void startModeratorLink();
     void showSpinner(bool on);
     void setPauseStyle();
     void setResumeStyle();
@@ -297,6 +299,10 @@ private:
     desktop_device currentDevice;
     desktop_device pinDevice;
     Messenger* messenger = nullptr;
+    bool pinCheckRunning = false;
+    // Requests for the older moderator client, and the client itself.
+    PendingModeratorRequests pendingModerator;
+    CheckACKManager* ackManager = nullptr;
     QTimer requestTimer;
     QTimer questionTimer;
     DialogMainControl waitDialog;
