@@ -405,6 +405,22 @@ private slots:
         QCOMPARE(withIp.at(1), (QList<QVariant>{19, QString(), true}));
     }
 
+    void showServerScreenAsksOnItsOwnThread()
+    {
+        Halvu_MainWindow w;
+        connectWindow(w);
+        QTcpServer receiver;
+        QVERIFY(receiver.listen(QHostAddress(QStringLiteral("127.0.0.1")), 8121));
+        w.startShowServerUIThread(false);
+        QVERIFY(!receiver.waitForNewConnection(300));
+        w.startShowServerUIThread(true);
+        QTRY_VERIFY_WITH_TIMEOUT(receiver.hasPendingConnections(), 5000);
+        QTcpSocket* s = receiver.nextPendingConnection();
+        QByteArray got;
+        QTRY_VERIFY_WITH_TIMEOUT((got += s->readAll()).endsWith("\r\n\r\n"), 5000);
+        QCOMPARE(got, QByteArray("GETFPASSWORDCONFIG\r\ntrelvo\r\n\r\n"));
+    }
+
     void badClientListsKeepTheWindowUsable()
     {
         Halvu_MainWindow w;

@@ -120,6 +120,9 @@ public:
     void hidePinEdits();
     // A typed PIN; the PIN check worker reports back through checkState.
     void startCheckPinCode(QString pin);
+    // Asks the receiver to show its own screen, on a thread of its own.
+    // Nothing in the program calls it.
+    void startShowServerUIThread(bool start);
 
     bool getUserStopped() const { return userStopped; }
     desktop_rtsp* session() const { return rtsp; }
@@ -225,6 +228,7 @@ private slots:
     void receiveAnnotationModeSlot(int state);
     void receiveCastModeSlot(int state);
     void receiveFileModeSlot(int state);
+    void doWork_showServerUI();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

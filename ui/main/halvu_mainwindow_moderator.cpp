@@ -4,6 +4,7 @@
 #include "ui/main/halvu_mainwindow.h"
 
 #include "app/QsLog.h"
+#include "link/commandchannel.h"
 #include "link/desktop_rtsp.h"
 #include "ui/main/ui_halvu_mainwindow.h"
 #include "ui/windows/clientlistview.h"
@@ -12,6 +13,7 @@
 #include "ui/windows/qwidgetmaincontrol.h"
 
 #include <QDesktopServices>
+#include <QThread>
 #include <QUrl>
 
 namespace {
@@ -350,4 +352,23 @@ void Halvu_MainWindow::DeviceProcess(ClientData* clientData, int i)
     case 9: emit signalSendMessage(17, ip, false); break;
     default: break;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Asking the receiver to show its own screen (not used by the program)
+
+void Halvu_MainWindow::startShowServerUIThread(bool start)
+{
+    if (!start)
+        return;
+    // The exchange works on a copy of the address, never on the window.
+    const QString ip = receiverIp;
+    QThread* thread = QThread::create([ip] { CommandExchanges::doWork_showServerUI(ip); });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start(QThread::InheritPriority);
+}
+
+void Halvu_MainWindow::doWork_showServerUI()
+{
+    CommandExchanges::doWork_showServerUI(receiverIp);
 }
