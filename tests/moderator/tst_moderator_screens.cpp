@@ -8,6 +8,8 @@
 #include "moderator_test_support.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTranslator>
 #include <QtTest>
 #include <functional>
@@ -80,6 +82,59 @@ private slots:
     {
         installFormFontSubstitutes();
         loadStyleSheet(QStringLiteral("blue"));
+    }
+
+    // Every text the moderator code and forms show has a row in the table,
+    // and every row reaches the program in all eight languages.
+    void everyTextHasATranslation()
+    {
+        const QString src = qEnvironmentVariable("LUMIVEX_SOURCE_DIR");
+        QFile table(src + QStringLiteral("/resources/i18n/moderator.tsv"));
+        QVERIFY(table.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(table.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList header = lines.first().split(QLatin1Char('\t'));
+        QSet<QString> rows;
+        for (const QString& line : lines.mid(1))
+            rows.insert(line.section(QLatin1Char('\t'), 0, 1));
+        const QString mirror = src + QStringLiteral("/resources/i18n/mirror.tsv");
+        QFile other(mirror);
+        QVERIFY(other.open(QIODevice::ReadOnly));
+        for (const QString& line : QString::fromUtf8(other.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            rows.insert(line.section(QLatin1Char('\t'), 0, 1));
+        const struct {
+            const char* file;
+            const char* context;
+        } sources[] = {
+            {"/ui/windows/dialogmaincontrol.cpp", "DialogMainControl"},
+            {"/ui/windows/dialogmaincontrol.ui", "DialogMainControl"},
+            {"/ui/windows/clientitem.cpp", "ClientItem"},
+            {"/ui/windows/clientitem.ui", "ClientItem"},
+            {"/ui/windows/qwidgetmaincontrol.ui", "QWidgetMainControl"},
+            {"/ui/main/halvu_mainwindow_moderator.cpp", "Halvu_MainWindow"},
+        };
+        const QRegularExpression texts(QStringLiteral("(?:tr|QT_TR_NOOP)\\(\"([^\"]+)\"\\)|<string>([^<]+)</string>"));
+        int found = 0;
+        for (const auto& s : sources) {
+            QFile f(src + QLatin1String(s.file));
+            QVERIFY2(f.open(QIODevice::ReadOnly), s.file);
+            auto it = texts.globalMatch(QString::fromUtf8(f.readAll()));
+            while (it.hasNext()) {
+                const auto m = it.next();
+                const QString text = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+                ++found;
+                QVERIFY2(rows.contains(QLatin1String(s.context) + QLatin1Char('\t') + text),
+                         qPrintable(QStringLiteral("%1: no translation of \"%2\"").arg(QLatin1String(s.file), text)));
+            }
+        }
+        QVERIFY(found > 60);
+        for (const QString& lang : header.mid(2)) {
+            useLanguage(lang);
+            for (const QString& line : lines.mid(1)) {
+                const QStringList cells = line.split(QLatin1Char('\t'));
+                QCOMPARE(QCoreApplication::translate(cells.at(0).toUtf8().constData(), cells.at(1).toUtf8().constData()),
+                         cells.at(header.indexOf(lang)));
+            }
+        }
     }
 
     void everyBoxFits_data()
