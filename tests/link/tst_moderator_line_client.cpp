@@ -13,7 +13,6 @@
 namespace {
 const QString kService = QStringLiteral("127.0.64.1");
 const QString kNobody = QStringLiteral("127.0.64.2");
-constexpr quint16 kPort = 57395;
 }
 
 class TestModeratorLineClient : public QObject {
@@ -54,7 +53,11 @@ private slots:
     void unreachableServiceReportsDisconnect()
     {
         PendingModeratorRequests p;
-        CheckACKManager m(&p, kPort);
+        QTcpServer probe;  // a port just given up: nobody listens there
+        QVERIFY(probe.listen(QHostAddress(kNobody), 0));
+        const quint16 closed = probe.serverPort();
+        probe.close();
+        CheckACKManager m(&p, closed);
         QSignalSpy state(&m, &CheckACKManager::stateChange);
         m.startWork(kNobody);
         QTRY_COMPARE_WITH_TIMEOUT(state.count(), 1, 6000);
@@ -64,11 +67,11 @@ private slots:
     void loopSendsPendingLinesAndReadsReplies()
     {
         QTcpServer server;
-        QVERIFY(server.listen(QHostAddress(kService), kPort));
+        QVERIFY(server.listen(QHostAddress(kService), 0));
         PendingModeratorRequests p;
         p.setAcceptHost(true);
         p.setClientAction(3, QStringLiteral("198.18.0.5\",\"x\":\"y"), 0);
-        CheckACKManager m(&p, kPort);
+        CheckACKManager m(&p, server.serverPort());
         QSignalSpy state(&m, &CheckACKManager::stateChange);
         m.startWork(kService);
         QTRY_VERIFY(server.hasPendingConnections());
