@@ -16,3 +16,6 @@ target_link_libraries(lumivex_ui_main PUBLIC lumivex_ui_windows lumivex_legacy l
 target_link_libraries(lumivex_ui_main PUBLIC lumivex_link_discovery lumivex_link_commands lumivex_link_moderator lumivex_host
   lumivex_session lumivex_virtualmonitor lumivex_virtualdisplay)
 lumivex_register_lib(lumivex_ui_main)
+# The generated form headers, for code outside this library that includes
+# them from a header (tests).
+target_include_directories(lumivex_ui_main INTERFACE ${CMAKE_CURRENT_BINARY_DIR}/lumivex_ui_main_autogen/include)
