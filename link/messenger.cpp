@@ -161,6 +161,10 @@ void SocketOwner::consume(const QByteArray& bytes)
             QLOG_ERROR() << "moderator: dropped a line of" << skipped << "bytes (longer than" << kMaxLineBytes << ")";
             skipping = false;
             skipped = 0;
+        } else if (partial.size() + (nl - from) > kMaxLineBytes) {
+            QLOG_ERROR() << "moderator: dropped a line of" << partial.size() + (nl - from) << "bytes (longer than"
+                         << kMaxLineBytes << ")";
+            partial.clear();
         } else {
             partial += bytes.mid(from, nl - from);
             // Each line is read up to its first NUL byte.
@@ -191,8 +195,8 @@ void SocketOwner::consume(const QByteArray& bytes)
 // ---------------------------------------------------------------------------
 // Messenger
 
-Messenger::Messenger(QString address)
-    : QObject(nullptr), ip(std::move(address)), transport(new SocketOwner(this)), idleSocket(new QTcpSocket(this))
+Messenger::Messenger(QString address, quint16 port)
+    : QObject(nullptr), ip(std::move(address)), transport(new SocketOwner(this, port)), idleSocket(new QTcpSocket(this))
 {
     deviceName = machineDisplayName();
     hello = wire({{QStringLiteral("clientName"), deviceName}, {QStringLiteral("clientOSType"), 0}});

@@ -101,7 +101,8 @@ public:
     // Heartbeats without a "Success" answer after which the link is lost.
     static constexpr int kMaxMissedBeats = 5;
 
-    explicit Messenger(QString ip);
+    // The port is the service's own; tests may name another.
+    explicit Messenger(QString ip, quint16 port = PORT_MODERATOR);
     ~Messenger() override;
 
     void setControlling(int value) { controlling = value; }

@@ -23,6 +23,11 @@ bool ModeratorPeer::listen(const QHostAddress& address, quint16 port)
     return server->listen(address, port);
 }
 
+quint16 ModeratorPeer::port() const
+{
+    return server ? server->serverPort() : 0;
+}
+
 QList<QByteArray> ModeratorPeer::splitDocuments(QByteArray* buffer, QByteArray* stray)
 {
     QList<QByteArray> docs;

@@ -20,6 +20,7 @@ public:
     ~ModeratorPeer() override;
 
     bool listen(const QHostAddress& address, quint16 port = 57395);
+    quint16 port() const;
     void setAnswerHeartbeats(bool on) { answerBeats = on; }
     // One write of `bytes`, `delayMs` after each connection was accepted.
     void addWrite(int delayMs, const QByteArray& bytes) { script.append({delayMs, bytes}); }

@@ -25,6 +25,14 @@ void collectLog(const QString& line, QsLogging::LogLevel)
     logLines << line;
 }
 
+// A port nobody listens on at that address (one just given up).
+quint16 closedPort(const QString& address)
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress(address), 0);
+    return probe.serverPort();
+}
+
 bool logged(const QString& text)
 {
     for (const QString& l : logLines) {
@@ -271,8 +279,8 @@ private slots:
     {
         logLines.clear();
         QTcpServer server;
-        QVERIFY(server.listen(QHostAddress(kRaw), PORT_MODERATOR));
-        Messenger m(kRaw);
+        QVERIFY(server.listen(QHostAddress(kRaw), 0));
+        Messenger m(kRaw, server.serverPort());
         Recorder r(&m);
         m.sendinfo();
         QTRY_VERIFY(server.hasPendingConnections());
@@ -299,18 +307,23 @@ private slots:
         QTRY_COMPARE(r.events.size(), 3);
         QCOMPARE(r.events.last(), QStringLiteral("cmd 7 int -1"));
         QVERIFY(t.elapsed() < 3000);
-        QVERIFY(logged(QStringLiteral("dropped a line of")));
+        QVERIFY(logged(QStringLiteral("dropped a line of 1048586 bytes")));
+        // The same with the line and its newline in one piece.
+        logLines.clear();
+        put(QByteArray(600 * 1024, 'y') + "\n{\"castStatus\":0}\n");
+        QTRY_COMPARE(r.events.size(), 4);
+        QVERIFY(logged(QStringLiteral("dropped a line of 614400 bytes")));
         // A NUL ends a line's text; a last document without newline is taken.
         put(QByteArray("{\"transferHost\":true}\0garbage\n", 30));
         put("{\"allowClientCast\":true}");
-        QCOMPARE(r.events.mid(3), (QStringList{"cmd 1 bool 1", "cmd 8 bool 1"}));
+        QCOMPARE(r.events.mid(4), (QStringList{"cmd 1 bool 1", "cmd 8 bool 1"}));
     }
 
     void helloAndHeartbeatOnTheWire()
     {
         Service service;
-        QVERIFY(service.peer.listen(QHostAddress(kService)));
-        Messenger m(kService);
+        QVERIFY(service.peer.listen(QHostAddress(kService), 0));
+        Messenger m(kService, service.peer.port());
         Recorder r(&m);
         m.sendinfo();
         QTRY_VERIFY_WITH_TIMEOUT(service.withKey("hostHeartBeat").size() >= 4, 6000);
@@ -352,8 +365,8 @@ private slots:
     {
         Service service;
         service.peer.setAnswerHeartbeats(false);
-        QVERIFY(service.peer.listen(QHostAddress(kService)));
-        Messenger m(kService);
+        QVERIFY(service.peer.listen(QHostAddress(kService), 0));
+        Messenger m(kService, service.peer.port());
         Recorder r(&m);
         QElapsedTimer t;
         t.start();
@@ -372,8 +385,8 @@ private slots:
     void killedServiceIsNoticedWithinASecond()
     {
         auto* service = new Service;
-        QVERIFY(service->peer.listen(QHostAddress(kService)));
-        Messenger m(kService);
+        QVERIFY(service->peer.listen(QHostAddress(kService), 0));
+        Messenger m(kService, service->peer.port());
         Recorder r(&m);
         m.sendinfo();
         QTRY_VERIFY_WITH_TIMEOUT(service->withKey("hostHeartBeat").size() >= 2, 4000);
@@ -389,7 +402,7 @@ private slots:
 
     void refusedFirstConnectionReportsOnce()
     {
-        Messenger m(kNobody);
+        Messenger m(kNobody, closedPort(kNobody));
         Recorder r(&m);
         QElapsedTimer t;
         t.start();
