@@ -155,7 +155,7 @@ private slots:
 
         clientList(w, clientListText({entry("Tablet Raum 2", "198.18.0.11", 1, "\"screening\":true,\"castMode\":3"),
                                       entry("Laptop Anna", "198.18.0.12", 0, "\"controlMode\":1"),
-                                      entry("Phone", "198.18.0.13", 2, "\"requestCasting\":true,\"castType\":7")}));
+                                      entry("Phone", "198.18.0.13", 2, "\"requestCasting\":true,\"castType\":9")}));
         ClientListView* list = ui->listWidget_clientList;
         QCOMPARE(list->count(), 3);
         QCOMPARE(ui->label_connectStatus->text(), count);
