@@ -181,7 +181,6 @@ private slots:
         QTest::newRow("line break and bell") << QStringLiteral("Pad\r\nX\a") << QString::fromUtf8("Pad\u240D\u240AX\u2407");
         QTest::newRow("turned around") << QString::fromUtf8("Pad\u202Egpj.exe") << QStringLiteral("Padgpj.exe");
         QTest::newRow("C1 and DEL") << QString::fromUtf8("P\u0085a\x7F") << QString::fromUtf8("Pa\u2421");
-        QTest::newRow("very long") << QString(200, QLatin1Char('w')) << QString(32, QLatin1Char('w')) + QChar(0x2026);
     }
 
     void namesFromTheNetworkShowAsPlainText()
@@ -205,7 +204,35 @@ private slots:
         c.requestCasting = true;
         row.setClient(c);
         QCOMPARE(child<QLabel>(&row, "reqLabel_clientName")->textFormat(), Qt::PlainText);
-        QCOMPARE(child<QLabel>(&row, "reqLabel_clientName")->text(), label->text());
+    }
+
+    void longNamesAreCutToFit()
+    {
+        // Without blanks a name cannot wrap: it is cut to the width it has.
+        const QString name = QString(200, QLatin1Char('W'));
+        DialogMainControl d;
+        d.setControlRequest(name);
+        auto* content = child<QLabel>(&d, "label_content");
+        const QString shown = d.contentText().section(QLatin1Char(' '), 4, 4);
+        QVERIFY(shown.endsWith(QChar(0x2026)));
+        QVERIFY(content->fontMetrics().horizontalAdvance(shown) <= content->width());
+        QVERIFY(boxProblems(&d).isEmpty());
+
+        ClientItem row;
+        row.resize(600, 50);
+        ClientData c = client(name, QStringLiteral("198.18.0.9"));
+        row.setClient(c);
+        row.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row));
+        auto* label = child<QLabel>(&row, "label_clientName");
+        QTRY_VERIFY(label->text().endsWith(QChar(0x2026)));
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width());
+        QCOMPARE(label->toolTip(), QStringLiteral("<qt>") + name.left(64) + QChar(0x2026) + QStringLiteral("</qt>"));
+        // A short name is shown whole, without a tip.
+        c.name = QStringLiteral("<b>Pad</b>");
+        row.setClient(c);
+        QCOMPARE(label->text(), QStringLiteral("<b>Pad</b>"));
+        QVERIFY(label->toolTip().isEmpty());
     }
 
     // ---- client row --------------------------------------------------------

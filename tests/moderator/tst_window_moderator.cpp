@@ -283,7 +283,8 @@ private slots:
         QElapsedTimer waited;
         waited.start();
         QTRY_VERIFY_WITH_TIMEOUT(w.timeoutDialog()->isVisible(), 14000);
-        QVERIFY2(waited.elapsed() >= 10500, "the notice came before the host had its time");
+        // A coarse timer may fire up to 5 % early.
+        QVERIFY2(waited.elapsed() >= 10400, qPrintable(QStringLiteral("the notice came after %1 ms").arg(waited.elapsed())));
         QCOMPARE(w.timeoutDialog()->contentText(), QStringLiteral("Request timeout"));
         QVERIFY(!w.waitingNotice()->isVisible());
         windowtest::screenshot(*w.timeoutDialog(), QStringLiteral("window-request-timeout"));

@@ -6,6 +6,8 @@
 #include "ui/windows/networktext.h"
 #include "ui_clientitem.h"
 
+#include <QEvent>
+
 namespace {
 QString deviceImage(int osType)
 {
@@ -64,6 +66,30 @@ ClientItem::ClientItem(QWidget* parent, Qt::WindowFlags f) : QWidget(parent, f),
 {
     installFormFontSubstitutes();
     ui->setupUi(this);
+    // Names are cut to the width their label gets from the layout.
+    ui->label_clientName->installEventFilter(this);
+    ui->reqLabel_clientName->installEventFilter(this);
+}
+
+bool ClientItem::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize &&
+        (watched == ui->label_clientName || watched == ui->reqLabel_clientName))
+        showName();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ClientItem::showName()
+{
+    for (QLabel* label : {ui->label_clientName, ui->reqLabel_clientName}) {
+        const QString shown = label->fontMetrics().elidedText(displayName, Qt::ElideRight,
+                                                              qMax(0, label->contentsRect().width()));
+        setPlainLabelText(label, shown);
+        // The whole name on hover; escaped so that it stays plain text.
+        label->setToolTip(shown == displayName ? QString()
+                                               : QStringLiteral("<qt>") + displayName.toHtmlEscaped() +
+                                                     QStringLiteral("</qt>"));
+    }
 }
 
 ClientItem::~ClientItem()
@@ -95,17 +121,16 @@ DialogMainControl* ClientItem::fullScreenConfirmation()
 void ClientItem::setClient(ClientData record)
 {
     client = record;
-    const QString name = networkDisplayText(client.name, 40);
+    displayName = networkDisplayText(client.name, 64);
+    showName();
     if (client.requestCasting) {
         ui->stackedWidget_masterControl->setCurrentWidget(ui->page_request);
         setDeviceImage(ui->reqLabel_clientType, client.osType);
-        setPlainLabelText(ui->reqLabel_clientName, name);
         setRequestType(client.castType);
         return;
     }
     ui->stackedWidget_masterControl->setCurrentWidget(ui->page_normal);
     setDeviceImage(ui->label_clientType, client.osType);
-    setPlainLabelText(ui->label_clientName, name);
 
     const bool others = !client.masterControl;
     ui->pushButton_authorize->setEnabled(others);

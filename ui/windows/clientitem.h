@@ -41,6 +41,9 @@ public:
     DialogMainControl* hostConfirmation();
     DialogMainControl* fullScreenConfirmation();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     void ClickSingals(ClientData* device, int n);
 
@@ -60,8 +63,11 @@ private slots:
     void on_pushButton_annotate_clicked();
 
 private:
+    void showName();
+
     Ui::ClientItem* ui;
     ClientData client;
+    QString displayName;  // the client's name as it may be shown
     // Confirmation questions, without parent like every question box; they
     // go with the row, and an open one disappears unanswered.
     DialogMainControl* hostConfirmDialog = nullptr;

@@ -3,14 +3,6 @@
 #include "ui/windows/networktext.h"
 #include "ui_dialogmaincontrol.h"
 
-namespace {
-// Names inside a sentence: short enough that the sentence still wraps
-// inside the box.
-QString shownName(const QString& name)
-{
-    return networkDisplayText(name, 32);
-}
-}  // namespace
 
 DialogMainControl::DialogMainControl(QWidget* parent) : QDialog(parent), ui(new Ui::DialogMainControl)
 {
@@ -22,6 +14,14 @@ DialogMainControl::DialogMainControl(QWidget* parent) : QDialog(parent), ui(new 
 DialogMainControl::~DialogMainControl()
 {
     delete ui;
+}
+
+// Names inside a sentence: short enough, also without blanks, that the
+// sentence still wraps inside the box.
+QString DialogMainControl::shownName(const QString& name) const
+{
+    const QFontMetrics metrics(ui->label_content->font());
+    return metrics.elidedText(networkDisplayText(name, 32), Qt::ElideRight, ui->label_content->width() - 8);
 }
 
 QString DialogMainControl::titleText() const

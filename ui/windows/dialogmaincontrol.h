@@ -74,6 +74,7 @@ private:
     void waiting(const QString& content);
     void notice(const QString& content);
     void showRaised();
+    QString shownName(const QString& name) const;
 
     Ui::DialogMainControl* ui;
     QTimer timer;  // never started: the owner times the answers
