@@ -56,7 +56,7 @@ bool CommandChannel::send(const QByteArray& request, int timeoutMs)
 }
 
 QString CommandChannel::readReply(const std::function<bool(const QString&)>& complete, int timeoutMs,
-                                  bool* gotData, bool* tooLong)
+                                  bool* gotData, int quietMs, bool* tooLong)
 {
     CommandReplyCollector reply(complete);
     if (gotData)
@@ -83,9 +83,15 @@ QString CommandChannel::readReply(const std::function<bool(const QString&)>& com
         }
         if (socket->state() != QAbstractSocket::ConnectedState)
             break;  // peer closed: what arrived is all there is
-        const int left = timeoutMs - int(timer.elapsed());
+        int left = timeoutMs - int(timer.elapsed());
         if (left <= 0)
             break;
+        if (quietMs > 0 && reply.gotData()) {
+            // Some of the reply is here: a pause ends it.
+            if (!socket->waitForReadyRead(qMin(left, quietMs)) && socket->bytesAvailable() <= 0)
+                break;
+            continue;
+        }
         socket->waitForReadyRead(left);
     }
     return reply.text();
@@ -197,7 +203,7 @@ int CommandExchanges::dowork_CheckIP(const QString& receiverIp, quint16 port, Co
 
     bool got = false;
     bool tooLong = false;
-    const QString reply = channel.readReply(PasswordReply::complete, CommandChannel::kTimeoutMs, &got, &tooLong);
+    const QString reply = channel.readReply(PasswordReply::complete, CommandChannel::kTimeoutMs, &got, 0, &tooLong);
     QLOG_DEBUG() << "ret: " << (got ? "true" : "false");
     if (!got)
         return failed(CommandFailure::NoAnswer, "no answer");

@@ -2,6 +2,7 @@
 add_library(lumivex_link_commands STATIC
   ${CMAKE_CURRENT_LIST_DIR}/commandchannel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/command_reply.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pincheck.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mirrorstatemanager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/state_text.cpp)
 target_link_libraries(lumivex_link_commands PUBLIC lumivex_core Qt5::Network)
