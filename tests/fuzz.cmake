@@ -28,3 +28,6 @@ if(LUMIVEX_FUZZ AND TARGET lumivex_link_preview)
   lumivex_add_fuzzer(fuzz_preview LIBS lumivex_link_preview lumivex_link_discovery lumivex_core lumivex_platform
                      Qt5::Gui)
 endif()
+if(LUMIVEX_FUZZ AND TARGET lumivex_link_moderator)
+  lumivex_add_fuzzer(fuzz_moderator LIBS lumivex_link_moderator lumivex_core lumivex_platform Qt5::Network)
+endif()
