@@ -15,7 +15,7 @@ if(LUMIVEX_FUZZ)
   endfunction()
 
   lumivex_add_fuzzer(fuzz_discovery LIBS lumivex_link_discovery lumivex_core lumivex_platform)
-  lumivex_add_fuzzer(fuzz_command_reply LIBS lumivex_link_commands lumivex_core lumivex_platform)
+  lumivex_add_fuzzer(fuzz_command_reply LIBS lumivex_link_commands lumivex_link_discovery lumivex_core lumivex_platform)
   lumivex_add_fuzzer(fuzz_state_text LIBS lumivex_link_commands lumivex_core lumivex_platform)
   lumivex_add_fuzzer(fuzz_session_reply LIBS lumivex_session_protocol lumivex_host lumivex_platform_host
                      lumivex_core lumivex_platform)
@@ -30,4 +30,11 @@ if(LUMIVEX_FUZZ AND TARGET lumivex_link_preview)
 endif()
 if(LUMIVEX_FUZZ AND TARGET lumivex_link_moderator)
   lumivex_add_fuzzer(fuzz_moderator LIBS lumivex_link_moderator lumivex_core lumivex_platform Qt5::Network)
+endif()
+# The window's own moderator document readers are pure functions: compiled
+# in here, without the window libraries.
+if(LUMIVEX_FUZZ AND EXISTS ${CMAKE_SOURCE_DIR}/ui/windows/moderatordocs.cpp)
+  lumivex_add_fuzzer(fuzz_moderator_docs LIBS Qt5::Widgets)
+  target_sources(fuzz_moderator_docs PRIVATE ${CMAKE_SOURCE_DIR}/ui/windows/moderatordocs.cpp
+                 ${CMAKE_SOURCE_DIR}/ui/windows/networktext.cpp)
 endif()
