@@ -1,6 +1,8 @@
 #pragma once
 // Shared by the fuzz harnesses: a Qt core application for code that wants
 // one, and the input split into pieces the way a network would deliver it.
+#include "app/QsLog.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QList>
@@ -8,8 +10,19 @@
 #include <cstdint>
 
 namespace fuzz {
+// Log statements are formatted only above the level: off here, for speed.
+inline void quietLog()
+{
+    static const bool once = [] {
+        QsLogging::Logger::instance().setLoggingLevel(QsLogging::OffLevel);
+        return true;
+    }();
+    (void)once;
+}
+
 inline void ensureApplication()
 {
+    quietLog();
     static int argc = 1;
     static char name[] = "fuzz";
     static char* argv[] = {name, nullptr};
@@ -20,6 +33,7 @@ inline void ensureApplication()
 // The first byte chooses where the rest is cut into (at most 8) pieces.
 inline QList<QByteArray> pieces(const uint8_t* data, size_t size)
 {
+    quietLog();
     QList<QByteArray> out;
     if (size == 0)
         return out;
