@@ -239,8 +239,11 @@ void pointercontrl::handleBuffered()
         int at = 0;
         for (; pending.size() - at >= 8; at += 8) {
             message = pending.mid(at, 8);
-            if (inputDisabled)
+            if (inputDisabled) {
+                // Nothing stays pressed while the user has input switched off.
+                releaseHeld();
                 continue;
+            }
             handleMessage();
         }
         pending.remove(0, at);

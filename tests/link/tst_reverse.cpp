@@ -409,7 +409,8 @@ void TestReverse::heldInputLetGo_data()
     QTest::addColumn<QStringList>("releases");
     const QByteArray shiftCtrlA = W::key(true, 0xFFE1) + W::key(true, 0xFFE3) + W::key(true, 0x61);
     const QStringList keysUp{"char 61 release", "vk 10 release", "vk 11 release"};
-    for (const QString& ending : {QStringLiteral("channel closes"), QStringLiteral("cast stops")}) {
+    for (const QString& ending :
+         {QStringLiteral("channel closes"), QStringLiteral("cast stops"), QStringLiteral("input switched off")}) {
         QTest::newRow(qPrintable(ending + ": keys")) << shiftCtrlA << ending << keysUp;
         QTest::newRow(qPrintable(ending + ": left button, big-endian"))
             << W::mouseBigEndian(1, 100, 100) << ending << QStringList{"mouse 0004 0 0 0"};
@@ -436,6 +437,13 @@ void TestReverse::heldInputLetGo()
     QCOMPARE(rig.send(presses, pressCalls).size(), pressCalls);
     if (ending == QLatin1String("channel closes")) {
         rig.writer.dropClients();
+        if (!releases.isEmpty())
+            QTRY_COMPARE(rig.log->size(), pressCalls + releases.size());
+        QTest::qWait(200);
+    } else if (ending == QLatin1String("input switched off")) {
+        // The next message finds input off: what is held goes, nothing new comes.
+        rig.control->setInputDisabled(true);
+        rig.writer.send(W::key(true, 0x62) + W::mouseBigEndian(1, 5, 5));
         if (!releases.isEmpty())
             QTRY_COMPARE(rig.log->size(), pressCalls + releases.size());
         QTest::qWait(200);
