@@ -62,7 +62,7 @@ void TestState::flood()
     logger.addDestination(counter);
 
     StateWriter writer;
-    writer.setFlood(3000, QByteArrayLiteral("STOP_MIRROR"));
+    writer.setFlood(2000, QByteArrayLiteral("STOP_MIRROR"));
     qint64 floodBytes = -1;
     connect(&writer, &StateWriter::floodEnded, this, [&floodBytes](qint64 n) { floodBytes = n; });
     QVERIFY(writer.listen(QHostAddress(kPeer)));
@@ -75,7 +75,7 @@ void TestState::flood()
     while (floodBytes < 0 && t.elapsed() < 10000) {
         QTest::qWait(50);
         rssPeak = qMax(rssPeak, residentKiB());
-        if (t.elapsed() < 2500)
+        if (t.elapsed() < 1500)
             stoppedEarly = stoppedEarly || listener->isReconnect.load() == 0;
     }
     QVERIFY(floodBytes > 10 * 1024 * 1024);
