@@ -1,13 +1,12 @@
 #include "ui/main/halvu_mainwindow.h"
 
+#include "app/QsLog.h"
+#include "app/settings.h"
 #include "link/command_reply.h"
 #include "link/commandchannel.h"
 #include "link/receiver_list.h"
-#include "ui/main/notice_bar.h"
-
-#include "app/QsLog.h"
 #include "platform/reserve_stack.h"
-#include "app/settings.h"
+#include "ui/main/notice_bar.h"
 #include "capture/capturebackends.h"
 #include "capture/virtualmonitor.h"
 #include "link/desktop_rtsp.h"
