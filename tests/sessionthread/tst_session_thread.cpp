@@ -190,8 +190,10 @@ private slots:
 
         cast.rtsp->stopRTSP();
         QVERIFY(!cast.rtsp->isRunning());
+        // A heartbeat may still have gone out between the snapshot and the
+        // stop: wait for the farewell itself.
         QVERIFY(peer.waitForRequests(seen.size() + 1, 3000));
-        QCOMPARE(kinds(peer).last(), QStringLiteral("TEARDOWN"));
+        QTRY_COMPARE_WITH_TIMEOUT(kinds(peer).last(), QStringLiteral("TEARDOWN"), 3000);
         QCOMPARE(cast.codes(), QList<int>{0});  // exactly one status 0, nothing else
         QVERIFY2(video.problems().isEmpty(), qPrintable(video.problems().join('\n')));
         QCOMPARE(sound.headerFaults(), 0);
