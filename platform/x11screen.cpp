@@ -4,6 +4,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace platform {
@@ -126,6 +127,36 @@ bool currentScreenLayout(ScreenLayout* layout)
         c.refresh();
     *layout = c.cached;
     return true;
+}
+
+} // namespace platform
+
+namespace platform {
+
+QRect namedMonitorRect(const char* name)
+{
+    ScreenLayout layout;
+    if (!currentScreenLayout(&layout) || !threadConnection || !threadConnection->randr15)
+        return QRect();
+    LayoutConnection& c = *threadConnection;
+    QRect found;
+    xcb_intern_atom_reply_t* a =
+        xcb_intern_atom_reply(c.conn, xcb_intern_atom(c.conn, 1, static_cast<uint16_t>(strlen(name)), name), nullptr);
+    if (!a)
+        return found;
+    const xcb_atom_t atom = a->atom;
+    free(a);
+    if (atom == XCB_ATOM_NONE)
+        return found;
+    xcb_randr_get_monitors_reply_t* r = xcb_randr_get_monitors_reply(c.conn, xcb_randr_get_monitors(c.conn, c.root, 1), nullptr);
+    if (!r)
+        return found;
+    for (xcb_randr_monitor_info_iterator_t it = xcb_randr_get_monitors_monitors_iterator(r); it.rem;
+         xcb_randr_monitor_info_next(&it))
+        if (it.data->name == atom)
+            found = QRect(it.data->x, it.data->y, it.data->width, it.data->height);
+    free(r);
+    return found;
 }
 
 } // namespace platform

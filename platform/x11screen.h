@@ -24,3 +24,13 @@ struct ScreenLayout {
 bool currentScreenLayout(ScreenLayout* layout);
 
 } // namespace platform
+
+namespace platform {
+
+// The RandR monitor that the virtual-display backend adds beside the primary.
+constexpr const char* kVirtualMonitorName = "LUMIVEX-VIRTUAL";
+
+// The geometry of the RandR monitor of that name; empty when there is none.
+QRect namedMonitorRect(const char* name);
+
+} // namespace platform
