@@ -1,0 +1,10 @@
+# Screen sources: application windows, the chooser, duplication, the virtual
+# monitor and input mapping.
+pkg_check_modules(LV_TEST_XCB REQUIRED IMPORTED_TARGET xcb xcb-ewmh xcb-icccm xcb-randr xcb-xtest)
+add_executable(lumivex-scene-windows sources/scene_windows.cpp)
+target_link_libraries(lumivex-scene-windows PRIVATE PkgConfig::LV_TEST_XCB)
+
+lumivex_add_qtest(tst_sources_windows SOURCES sources/tst_sources_windows.cpp
+  LIBS lumivex_video lumivex_x11 lumivex_core fake_receiver_video PkgConfig::LV_TEST_XCB
+  XVFB WM TIMEOUT 120)
+add_dependencies(tst_sources_windows lumivex-scene-windows)
