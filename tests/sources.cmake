@@ -8,3 +8,10 @@ lumivex_add_qtest(tst_sources_windows SOURCES sources/tst_sources_windows.cpp
   LIBS lumivex_video lumivex_x11 lumivex_core fake_receiver_video PkgConfig::LV_TEST_XCB
   XVFB WM TIMEOUT 120)
 add_dependencies(tst_sources_windows lumivex-scene-windows)
+
+lumivex_add_qtest(tst_sources_chooser_e2e SOURCES sources/tst_sources_chooser_e2e.cpp
+  LIBS lumivex_startup lumivex_ui_main lumivex_ui_windows lumivex_legacy lumivex_core lumivex_platform
+       fake_receiver_video PkgConfig::LV_TEST_XCB
+  RESOURCES XVFB WM NETNS TIMEOUT 240)
+add_dependencies(tst_sources_chooser_e2e fake-receiver lumivex-scene-windows)
+target_compile_definitions(tst_sources_chooser_e2e PRIVATE FAKE_RECEIVER_PATH="$<TARGET_FILE:fake-receiver>")

@@ -5,6 +5,10 @@
 #include <QString>
 #include <QtTest>
 
+#include <xcb/xcb.h>
+
+#include "platform/x11windows.h"
+
 class Scene {
 public:
     Scene()
@@ -74,4 +78,20 @@ inline QImage scenePicture(int w, int h, uint32_t rgb)
         for (int x = w / 8; x < w / 8 + w / 5 && x < w; ++x)
             img.setPixel(x, y, 0xffffffffu);
     return img;
+}
+
+// Where a window's client area lies inside its frame.
+inline QPoint clientOffset(unsigned long client)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_translate_coordinates_reply_t* t =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, xcb_window_t(client), root, 0, 0), nullptr);
+    QPoint p;
+    if (t) {
+        p = QPoint(t->dst_x, t->dst_y) - platform::windowFrameRect(client).topLeft();
+        free(t);
+    }
+    xcb_disconnect(c);
+    return p;
 }

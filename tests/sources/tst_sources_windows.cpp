@@ -27,22 +27,6 @@ std::vector<WindowId> listedAmong(const std::vector<WindowId>& ours)
     return out;
 }
 
-// Where the client area lies inside the window's frame.
-QPoint clientOffset(WindowId client)
-{
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_translate_coordinates_reply_t* t =
-        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, xcb_window_t(client), root, 0, 0), nullptr);
-    QPoint p;
-    if (t) {
-        p = QPoint(t->dst_x, t->dst_y) - platform::windowFrameRect(client).topLeft();
-        free(t);
-    }
-    xcb_disconnect(c);
-    return p;
-}
-
 QImage frameOf(desktop_pwcapture& g, const QSize& size)
 {
     const unsigned char* px = g.capture();

@@ -115,6 +115,10 @@ public:
 
     bool getUserStopped() const { return userStopped; }
     desktop_rtsp* session() const { return rtsp; }
+    // Application-window mode: whether it is on, the window, the chooser.
+    bool applicationWindowMode() const { return appWindowMode; }
+    WId sharedWindow() const { return chosenWindow; }
+    ApplistWidget* windowChooser() const { return appListWidget; }
     MirrorStateManager* stateListener() const { return stateManager; }
     // Whether the extended-desktop mode can be offered here: a second
     // monitor exists or a virtual display driver can add one.
