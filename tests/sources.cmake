@@ -15,3 +15,6 @@ lumivex_add_qtest(tst_sources_chooser_e2e SOURCES sources/tst_sources_chooser_e2
   RESOURCES XVFB WM NETNS TIMEOUT 240)
 add_dependencies(tst_sources_chooser_e2e fake-receiver lumivex-scene-windows)
 target_compile_definitions(tst_sources_chooser_e2e PRIVATE FAKE_RECEIVER_PATH="$<TARGET_FILE:fake-receiver>")
+
+lumivex_add_qtest(tst_sources_duplication SOURCES sources/tst_sources_duplication.cpp
+  LIBS lumivex_video lumivex_x11 lumivex_core fake_receiver_video XVFB TIMEOUT 120)
