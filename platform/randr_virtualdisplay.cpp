@@ -6,6 +6,9 @@
 
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+
+#include <sys/uio.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -67,7 +70,7 @@ struct Display {
         const char* name = kVirtualMonitorName;
         xcb_intern_atom_reply_t* a = xcb_intern_atom_reply(
             conn, xcb_intern_atom(conn, create ? 0 : 1, static_cast<uint16_t>(strlen(name)), name), nullptr);
-        const xcb_atom_t atom = a ? a->atom : XCB_ATOM_NONE;
+        const xcb_atom_t atom = a ? a->atom : xcb_atom_t(XCB_ATOM_NONE);
         free(a);
         return atom;
     }
@@ -119,6 +122,27 @@ struct Display {
                                             : px * 254 / 960; // 96 dpi
     }
 };
+
+// SetMonitor written out by hand: the library's helper serialises the
+// monitor record wrongly (it reads the position as a pointer) and crashes.
+xcb_void_cookie_t setMonitor(xcb_connection_t* conn, xcb_window_t root, const xcb_randr_monitor_info_t& info)
+{
+    struct {
+        uint8_t major;
+        uint8_t minor;
+        uint16_t length;
+        xcb_window_t window;
+    } header {0, XCB_RANDR_SET_MONITOR, 0, root};
+    xcb_randr_monitor_info_t body = info;
+    body.nOutput = 0;
+    iovec parts[4];
+    parts[2].iov_base = &header;
+    parts[2].iov_len = sizeof header;
+    parts[3].iov_base = &body;
+    parts[3].iov_len = sizeof body;
+    const xcb_protocol_request_t request {2, &xcb_randr_id, XCB_RANDR_SET_MONITOR, 1};
+    return xcb_void_cookie_t {xcb_send_request(conn, XCB_REQUEST_CHECKED, parts + 2, &request)};
+}
 
 } // namespace
 
@@ -199,7 +223,7 @@ void RandrVirtualDisplay::extendTo(int width, int height)
     info.height = static_cast<uint16_t>(height);
     info.width_in_millimeters = static_cast<uint32_t>(d.mmFor(width, d.screen.width(), d.screenMm.width()));
     info.height_in_millimeters = static_cast<uint32_t>(d.mmFor(height, d.screen.height(), d.screenMm.height()));
-    xcb_generic_error_t* e = xcb_request_check(d.conn, xcb_randr_set_monitor_checked(d.conn, d.root, &info));
+    xcb_generic_error_t* e = xcb_request_check(d.conn, setMonitor(d.conn, d.root, info));
     if (e) {
         qWarning("virtual monitor: RandR refused the monitor (X error %d)", e->error_code);
         free(e);

@@ -82,7 +82,7 @@ int monitorCount()
 {
     // RandR monitors, logical ones included (Qt lists no screen for those).
     ScreenLayout layout;
-    int screens = currentScreenLayout(&layout) ? layout.count : 0;
+    int screens = currentScreenLayout(&layout, true) ? layout.count : 0;
     if (screens <= 0 && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         screens = QGuiApplication::screens().size();
     return qMax(1, screens) + virtualDisplayDriver().pluggedMonitors();

@@ -109,16 +109,22 @@ public:
         return m.primary.size();
     }
 
-    QRect secondScreenGeometry() override { return monitors().second; }
+    QRect secondScreenGeometry() override
+    {
+        const Monitors m = monitors();
+        return m.second.isNull() ? QRect() : m.second.translated(-m.primary.topLeft());
+    }
 
     void mouseEvent(uint32_t flags, int dx, int dy, int wheelData) override
     {
         if (flags & MOUSE_MOVE) {
-            const QSize s = primaryScreenSize();
+            // Positions count from the primary monitor's corner, which need
+            // not be the root window's origin.
+            const QRect p = monitors().primary;
             // Inverse of the 0..65535 normalisation over width-1 / height-1.
-            const int x = int((qint64(dx) * qMax(s.width() - 1, 1) + 32767) / 65535);
-            const int y = int((qint64(dy) * qMax(s.height() - 1, 1) + 32767) / 65535);
-            XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
+            const int x = int((qint64(dx) * qMax(p.width() - 1, 1) + 32767) / 65535);
+            const int y = int((qint64(dy) * qMax(p.height() - 1, 1) + 32767) / 65535);
+            XTestFakeMotionEvent(dpy, -1, p.x() + x, p.y() + y, CurrentTime);
         }
         const struct {
             uint32_t flag;
@@ -218,6 +224,10 @@ private:
                 break;
             }
         }
+        // None marked: the first monitor of a real output, as capture takes it.
+        for (int i = 0; i < n && primary < 0; ++i)
+            if (info[i].automatic)
+                primary = i;
         if (n > 0 && primary < 0)
             primary = 0;
         for (int i = 0; i < n; ++i) {

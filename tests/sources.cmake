@@ -18,3 +18,13 @@ target_compile_definitions(tst_sources_chooser_e2e PRIVATE FAKE_RECEIVER_PATH="$
 
 lumivex_add_qtest(tst_sources_duplication SOURCES sources/tst_sources_duplication.cpp
   LIBS lumivex_video lumivex_x11 lumivex_core fake_receiver_video XVFB TIMEOUT 120)
+
+# A screen that may grow to 3840 x 1080, started with one 1920-wide monitor.
+lumivex_add_qtest(tst_sources_extend SOURCES sources/tst_sources_extend.cpp
+  LIBS lumivex_startup lumivex_ui_main lumivex_ui_windows lumivex_legacy lumivex_core lumivex_platform
+       lumivex_link_reverse fake_receiver_video fake_receiver_reverse
+  RESOURCES XVFB NETNS TIMEOUT 240)
+add_dependencies(tst_sources_extend fake-receiver)
+target_compile_definitions(tst_sources_extend PRIVATE FAKE_RECEIVER_PATH="$<TARGET_FILE:fake-receiver>")
+set_tests_properties(tst_sources_extend PROPERTIES ENVIRONMENT
+  "LUMIVEX_BINARY_DIR=${CMAKE_BINARY_DIR};LUMIVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};XVFB_SCREEN=3840x1080x24")
