@@ -198,6 +198,40 @@ private slots:
         QVERIFY(peer.waitFor(QStringLiteral("session TEARDOWN"), 5000) >= 0);
     }
 
+    // A minimised shared window is brought back before the cast starts.
+    void minimisedWindowIsBroughtBack()
+    {
+        Scene scene;
+        QVERIFY(scene.isReady());
+        const unsigned long delta = scene.make("Delta", "normal", QRect(700, 300, 480, 270), "a040a0");
+        QVERIFY(delta);
+        FakeReceiverProcess peer;
+        QVERIFY(peer.start({"--name", "Room 6", "--features", "0", "--save-frame", framePath()}, peerNs));
+        Halvu_MainWindow w;
+        connectTo(w);
+        ApplistWidget* chooser = openChooser(w);
+        QVERIFY(chooser);
+        QRadioButton* row = rowButton(chooser, QStringLiteral("Delta"));
+        QVERIFY(row);
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(8, row->height() / 2));
+        QTest::mouseClick(chooser->findChild<QPushButton*>(QStringLiteral("confirmButton")), Qt::LeftButton);
+        QVERIFY(w.applicationWindowMode());
+        scene.send("iconify Delta");
+        QTRY_VERIFY_WITH_TIMEOUT(platform::windowMinimized(delta), 3000);
+
+        QTest::mouseClick(w.form()->btn_mirror, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!platform::windowMinimized(delta), 3000);
+        const QImage frame = nextFrame(10000);
+        QVERIFY(!frame.isNull());
+        const double db =
+            VideoSink::psnr(frame.copy(QRect(clientOffset(delta), QSize(480, 270))), scenePicture(480, 270, 0xa040a0));
+        QVERIFY2(db > 28, qPrintable(QStringLiteral("PSNR %1 dB").arg(db)));
+        w.showNormal();
+        QTest::mouseClick(w.form()->pushButton_mirrorStop, Qt::LeftButton);
+        QVERIFY(peer.waitFor(QStringLiteral("session TEARDOWN"), 5000) >= 0);
+        QVERIFY(!w.applicationWindowMode());
+    }
+
     void cancelReturnsToTheDesktop()
     {
         Scene scene;

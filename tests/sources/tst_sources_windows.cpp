@@ -2,6 +2,7 @@
 // windows can be shared, their titles, icons and state, and the window
 // grabber with another window over it. Windows of another program come
 // from the scene helper; they vanish, resize and lie about their icons.
+#include "capture/desktop_namager.h"
 #include "capture/desktop_pwcapture.h"
 #include "fake_receiver/video_sink.h"
 #include "platform/x11windows.h"
@@ -47,6 +48,7 @@ private slots:
     void minimiseAndBringBack();
     void coveredWindowIsCaptured();
     void vanishingAndOddSizes();
+    void castSurvivesOddWindows();
 };
 
 void TestSourcesWindows::listsExactlyTheShareableWindows()
@@ -228,6 +230,39 @@ void TestSourcesWindows::vanishingAndOddSizes()
     for (int i = 0; i < 10; ++i)
         platform::shareableWindows(0);
     QVERIFY(t.elapsed() < 20000);
+}
+
+// A shared window grows past any screen, shrinks again and disappears while
+// the capture worker runs: no crash, no hang, the stream follows it.
+void TestSourcesWindows::castSurvivesOddWindows()
+{
+    Scene s;
+    QVERIFY(s.isReady());
+    const WindowId w = s.make("Odd", "normal", QRect(100, 100, 320, 240), "20a0a0");
+    QVERIFY(w);
+    QTRY_VERIFY_WITH_TIMEOUT(!platform::windowFrameRect(w).isEmpty(), 3000);
+    VideoSink sink;
+    QVERIFY(sink.listen(QHostAddress(QStringLiteral("127.0.13.50"))));
+    desktop_namager sender(QStringLiteral("127.0.13.50"), true, w);
+    sender.startMirror();
+    QTRY_VERIFY_WITH_TIMEOUT(sink.decodedFrames() >= 3, 5000);
+
+    s.send("resize Odd 16384 16384");
+    QTest::qWait(1000);
+    s.send("resize Odd 400 300");
+    QTRY_VERIFY_WITH_TIMEOUT(platform::windowFrameRect(w).width() < 1000, 3000);
+    const QRect r = platform::windowFrameRect(w);
+    QTRY_VERIFY_WITH_TIMEOUT(sink.lastFrame().size() == QSize((r.width() + 1) & ~1, (r.height() + 1) & ~1), 8000);
+    QCOMPARE(sink.problems(), QStringList());
+
+    s.send("destroy Odd");
+    QTest::qWait(500);
+    QCOMPARE(sender.status.load(), 0); // waiting for a window size, not failed
+    QElapsedTimer t;
+    t.start();
+    sender.stopMirror();
+    QVERIFY(t.elapsed() < 2000);
+    delete sender.fpsText;
 }
 
 int main(int argc, char** argv)
