@@ -108,7 +108,9 @@ private slots:
             captureBackends().duplicationAvailable = nullptr;
         else
             captureBackends() = defaultCaptureBackends();
-        const QString address = duplication ? QStringLiteral("127.0.13.41") : QStringLiteral("127.0.13.40");
+        // One address per depth and path: the two depth runs may run at once.
+        const int depth = QGuiApplication::primaryScreen()->depth();
+        const QString address = QStringLiteral("127.0.13.%1").arg(100 + 2 * depth + (duplication ? 1 : 0));
         VideoSink sink;
         QVERIFY(sink.listen(QHostAddress(address)));
         desktop_namager sender(address, false, 0);
