@@ -34,8 +34,8 @@ struct Expected {
 const Expected kTable[] = {
     {QSize(1920, 1080), QSize(848, 648), QPoint(536, 216), QSize(43, 43)},
     {QSize(1366, 768), QSize(846, 646), QPoint(260, 61), QSize(30, 30)},
-    {QSize(1280, 1024), QSize(846, 646), QPoint(217, 189), QSize(28, 40)},
-    {QSize(1080, 1920), QSize(865, 661), QPoint(107, 629), QSize(24, 76)},
+    {QSize(1280, 1024), QSize(846, 646), QPoint(217, 189), QSize(34, 34)},
+    {QSize(1080, 1920), QSize(865, 661), QPoint(107, 629), QSize(43, 43)},
 };
 
 QWidget* focused()

@@ -5,6 +5,7 @@
 #include "ui/main/clientdata.h"
 #include "ui/main/dialogchangename.h"
 #include "ui/main/receiver_record.h"
+#include "ui/main/shadowmargins.h"
 #include "ui/windows/dialogmaincontrol.h"
 
 #include <QMainWindow>
@@ -81,7 +82,11 @@ struct WindowGeometry {
     int y;
 };
 WindowGeometry mainWindowGeometry(int desktopWidth, int desktopHeight);
-QSize scaledSquare(int screenWidth, int screenHeight, int designSize);
+// Size of an element that is square in the design (designSize on a
+// 1920x1080 screen): widths follow the screen width and heights the screen
+// height, which on screens that are not 16:9 would distort it, so there it
+// is scaled by one factor (windowHeight: the window's height, 646 by design).
+QSize scaledSquare(int screenWidth, int screenHeight, int designSize, int windowHeight = 646);
 
 class Halvu_MainWindow : public QMainWindow {
     Q_OBJECT
@@ -209,6 +214,11 @@ private slots:
     void getLastChoseWnd(WId window);
     void MainWndCloseSlot(WId window);
 
+public:
+    void setVisible(bool visible) override;
+    // Whether the translucent shadow margin is drawn (a compositor runs).
+    bool drawsShadow() const { return shadow.shown(); }
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -218,6 +228,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void layOutShadow(bool shadowMargin);
     void initWindow();
     void initWidgets();
     void initTrayIcon();
@@ -244,6 +255,7 @@ private:
     void plugInVirtualMonitor();
 
     Ui_Halvu_MainWindow* ui;
+    ShadowMargins shadow;
     QPoint dragOffset;
     bool dragging = false;
     desktop_rtsp* rtsp = nullptr;
