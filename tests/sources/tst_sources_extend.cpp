@@ -130,6 +130,43 @@ private slots:
         QCOMPARE(rootSize(), QSize(1920, 1080));
     }
 
+    // A logical monitor that no output drives: X would clamp the pointer to
+    // the primary's edge and the click would hit whatever is there. Such
+    // input is dropped; input on the primary works as before.
+    void inputOutOfReachIsDropped()
+    {
+        QCOMPARE(virtualMonitorPlugIn(1, 1920, 1080), 1);
+        QPushButton edge(QStringLiteral("Edge"));
+        edge.setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+        edge.setGeometry(1700, 560, 220, 200); // the primary's right edge, at the click's height
+        int edgeClicks = 0;
+        connect(&edge, &QPushButton::clicked, [&edgeClicks] { ++edgeClicks; });
+        edge.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edge));
+        QCursor::setPos(100, 100);
+
+        const QString peer = QStringLiteral("127.0.13.21");
+        ReverseWriter writer;
+        QVERIFY(writer.listen(QHostAddress(peer)));
+        pointercontrl::Backends b;
+        b.serviceRunning = [] { return false; };
+        pointercontrl control(peer, false, 0, b);
+        QTRY_COMPARE(writer.clientCount(), 1);
+
+        saveExtendScreenEnable(1);
+        writer.send(ReverseWriter::mouseBigEndian(3, 450, 660));
+        writer.send(ReverseWriter::mouseBigEndian(5, 450, 660));
+        QTest::qWait(500);
+        QCOMPARE(edgeClicks, 0);
+        QCOMPARE(pointer(), QPoint(100, 100));
+
+        saveExtendScreenEnable(0);
+        writer.send(ReverseWriter::mouseBigEndian(3, 1800, 660));
+        writer.send(ReverseWriter::mouseBigEndian(5, 1800, 660));
+        QTRY_COMPARE_WITH_TIMEOUT(edgeClicks, 1, 3000);
+        QCOMPARE(virtualMonitorPlugOut(), 1);
+    }
+
     void castShowsTheExtendedMonitorAndClicksLand()
     {
         const QString framePath = tmp.path() + QStringLiteral("/frame.png");
