@@ -7,6 +7,7 @@
 #include "ui/main/receiver_record.h"
 #include "ui/main/shadowmargins.h"
 #include "ui/windows/dialogmaincontrol.h"
+#include "link/checkackmanager.h"
 
 #include <QMainWindow>
 #include <QPoint>
@@ -27,6 +28,7 @@ class ApplistWidget;
 class LineEdit;
 class desktop_rtsp;
 class MirrorStateManager;
+class Messenger;
 
 // Window-status codes handled by checkState().
 enum WindowStatus {
@@ -107,6 +109,12 @@ public:
     QString connectedIp() const { return receiverIp; }
     QString shownNetworkName() const { return networkName; }
     DialogMainControl* requestDialog(int status);
+    // The notices of this sender's own requests, and the small notice.
+    DialogMainControl* waitingNotice() { return &waitDialog; }
+    DialogMainControl* fullScreenWaitingNotice() { return &fullScreenWaitDialog; }
+    DialogMainControl* timeoutDialog() { return &timeoutNotice; }
+    QWidgetMainControl* notice() const { return noticeWidget; }
+    int pendingRequestKind() const { return pendingRequest; }
 
     void startMirroring(QString ip);
     void stopMirroring();
@@ -117,6 +125,9 @@ public:
     void hidePinEdits();
     // A typed PIN; the PIN check worker reports back through checkState.
     void startCheckPinCode(QString pin);
+    // Asks the receiver to show its own screen, on a thread of its own.
+    // Nothing in the program calls it.
+    void startShowServerUIThread(bool start);
 
     bool getUserStopped() const { return userStopped; }
     desktop_rtsp* session() const { return rtsp; }
@@ -124,6 +135,7 @@ public:
     bool applicationWindowMode() const { return appWindowMode; }
     WId sharedWindow() const { return chosenWindow; }
     ApplistWidget* windowChooser() const { return appListWidget; }
+    Messenger* moderatorLink() const { return messenger; }
     MirrorStateManager* stateListener() const { return stateManager; }
     // Whether the extended-desktop mode can be offered here: a second
     // monitor exists or a virtual display driver can add one.
@@ -213,6 +225,19 @@ private slots:
     void on_btn_downloads_clicked();
     void getLastChoseWnd(WId window);
     void MainWndCloseSlot(WId window);
+    // The moderator service's commands and the host's client list.
+    void dealCMD(short cmd, bool flag);
+    void dealCMD(short cmd, QString str);
+    void dealCMD(short cmd, int flag);
+    void slotInviteCMD(int cmd, QString str);
+    void clientListChange(QString clientlist);
+    void masterName(QString name);
+    void receiveServerVersionCodeSlot(int code);
+    void receiveControlModeSlot(int state);
+    void receiveAnnotationModeSlot(int state);
+    void receiveCastModeSlot(int state);
+    void receiveFileModeSlot(int state);
+    void doWork_showServerUI();
 
 public:
     void setVisible(bool visible) override;
@@ -239,6 +264,7 @@ private:
     void startWorker(const char* slot);
     void startSayHelloThread(const desktop_device* device);
     void startSayByeByeThread();
+    void startModeratorLink();
     void showSpinner(bool on);
     void setPauseStyle();
     void setResumeStyle();
@@ -253,6 +279,9 @@ private:
     void switchExtendScreenOff();
     void reconnectMirroring();
     void plugInVirtualMonitor();
+    void askHostFor(int sendCmd, void (DialogMainControl::*waitingSetter)());
+    void showCentredNotice(const QString& text);
+    void openDownloadPage();
 
     Ui_Halvu_MainWindow* ui;
     ShadowMargins shadow;
@@ -289,6 +318,11 @@ private:
     // that the list may drop its row meanwhile.
     desktop_device currentDevice;
     desktop_device pinDevice;
+    Messenger* messenger = nullptr;
+    bool pinCheckRunning = false;
+    // Requests for the older moderator client, and the client itself.
+    PendingModeratorRequests pendingModerator;
+    CheckACKManager* ackManager = nullptr;
     QTimer requestTimer;
     QTimer questionTimer;
     DialogMainControl waitDialog;
