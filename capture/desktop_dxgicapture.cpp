@@ -108,7 +108,7 @@ int DuplicationManager::copyOutputFrame(uint32_t* destination, const QRect& dest
         cleanRect = u;
         cleanValid = false;
     }
-    const platform::X11Duplication::Result r = dup->acquire(outputs, clean.data(), cleanValid ? kWaitMs : 0);
+    const platform::X11Duplication::Result r = dup->acquire(outputs, clean.data(), kWaitMs, !cleanValid);
     if (r == platform::X11Duplication::Error)
         return Failed;
     if (r == platform::X11Duplication::NewFrame)

@@ -150,7 +150,8 @@ bool X11Duplication::copyArea(const QRect& area, const QRect& united, unsigned c
     return true;
 }
 
-X11Duplication::Result X11Duplication::acquire(const std::vector<QRect>& areas, unsigned char* clean, int timeoutMs)
+X11Duplication::Result X11Duplication::acquire(const std::vector<QRect>& areas, unsigned char* clean, int timeoutMs,
+                                               bool force)
 {
     if (!conn || xcb_connection_has_error(conn))
         return Error;
@@ -160,7 +161,7 @@ X11Duplication::Result X11Duplication::acquire(const std::vector<QRect>& areas, 
     if (united.isEmpty())
         return Error;
 
-    bool damaged = pendingDamage || first;
+    bool damaged = pendingDamage || first || force;
     pendingDamage = false;
     drainEvents(united, &damaged);
     const auto start = std::chrono::steady_clock::now();

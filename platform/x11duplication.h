@@ -36,7 +36,8 @@ public:
     // copies every area into `clean` (the union's size, BGRX, rows of the
     // union's width; parts outside every area black). The first call copies
     // at once. Timeout: nothing changed, `clean` untouched.
-    Result acquire(const std::vector<QRect>& areas, unsigned char* clean, int timeoutMs);
+    // force: copy now whatever the damage says (a new or resized frame).
+    Result acquire(const std::vector<QRect>& areas, unsigned char* clean, int timeoutMs, bool force = false);
     // A pointer move also ends the wait early (as Timeout: the screen
     // itself did not change): the caller then draws the pointer anew.
     // The position last drawn, which such a move is measured against:
