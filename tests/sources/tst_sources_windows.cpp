@@ -210,7 +210,8 @@ void TestSourcesWindows::vanishingAndOddSizes()
     s.send("destroy Odd");
     s.send("sync");
     QTRY_VERIFY_WITH_TIMEOUT(platform::windowFrameRect(a).isEmpty(), 3000);
-    QVERIFY(g.capture() == nullptr);
+    // The window manager's frame may outlive the window for a moment.
+    QTRY_VERIFY_WITH_TIMEOUT(g.capture() == nullptr, 3000);
     QVERIFY(!platform::windowMinimized(a));
     QVERIFY(platform::windowTitle(a).isEmpty());
     QVERIFY(platform::windowIcon(a, 25).isNull());
