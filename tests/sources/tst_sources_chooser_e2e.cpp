@@ -221,10 +221,17 @@ private slots:
 
         QTest::mouseClick(w.form()->btn_mirror, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!platform::windowMinimized(delta), 3000);
-        const QImage frame = nextFrame(10000);
-        QVERIFY(!frame.isNull());
-        const double db =
-            VideoSink::psnr(frame.copy(QRect(clientOffset(delta), QSize(480, 270))), scenePicture(480, 270, 0xa040a0));
+        // The first frames may come before the restored window has painted
+        // itself again: within a few seconds it shows.
+        double db = 0;
+        QElapsedTimer t;
+        t.start();
+        while (db <= 28 && t.elapsed() < 10000) {
+            const QImage frame = nextFrame(3000);
+            if (!frame.isNull())
+                db = VideoSink::psnr(frame.copy(QRect(clientOffset(delta), QSize(480, 270))),
+                                     scenePicture(480, 270, 0xa040a0));
+        }
         QVERIFY2(db > 28, qPrintable(QStringLiteral("PSNR %1 dB").arg(db)));
         w.showNormal();
         QTest::mouseClick(w.form()->pushButton_mirrorStop, Qt::LeftButton);
