@@ -6,6 +6,7 @@
 // not at the root's origin.
 #include "app/settings.h"
 #include "app/startup.h"
+#include "capture/desktop_dxgicapture.h"
 #include "capture/virtualmonitor.h"
 #include "fake_receiver/reverse_writer.h"
 #include "fake_receiver/video_sink.h"
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
@@ -118,6 +120,16 @@ private slots:
         QCOMPARE(platform::monitorCount(), 2);
         QCOMPARE(platform::namedMonitorRect(platform::kVirtualMonitorName), QRect(1920, 0, 1920, 1080));
         QCOMPARE(rootSize(), QSize(3840, 1080));
+        {
+            // Duplication of the extended screen finds it and says where it lies.
+            QFile::remove(mediaSettingsPath());
+            desktop_dxgicapture g(false);
+            g.capture();
+            QCOMPARE(g.bufferSize(), 1920 * 1080 * 4);
+            QSettings ini(mediaSettingsPath(), QSettings::IniFormat);
+            QCOMPARE(ini.value(QStringLiteral("ExtendDesktopCoordinatesX")).toInt(), 1920);
+            QCOMPARE(ini.value(QStringLiteral("ExtendDesktopCoordinatesY")).toInt(), 0);
+        }
         QCOMPARE(virtualMonitorPlugIn(1, 1920, 1080), 1); // already there: nothing more
         QCOMPARE(platform::monitorCount(), 2);
         QCOMPARE(virtualMonitorPlugOut(), 1);
