@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
@@ -164,6 +165,8 @@ private slots:
 
         QTest::mouseClick(w.form()->btn_mirror, Qt::LeftButton);
         QVERIFY(w.session() != nullptr);
+        QSignalSpy minimised(w.session(), &desktop_rtsp::applicationWndMin);
+        QSignalSpy gone(w.session(), &desktop_rtsp::applicationWndExit);
         QTRY_VERIFY_WITH_TIMEOUT(w.isMinimized(), 10000);
         QImage frame = nextFrame(8000);
         QVERIFY(!frame.isNull());
@@ -188,10 +191,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w.session() && w.session()->isMirrorPaused(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(w.form()->pushButton_mirrorSwitch->styleSheet().contains("ic_start_normal"), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isMinimized(), 5000);
+        QCOMPARE(minimised.count(), 1);
+        QCOMPARE(gone.count(), 0);
 
         // Closed: the cast ends and the whole desktop is the source again.
         scene.send("destroy Alpha");
         QTRY_VERIFY_WITH_TIMEOUT(w.session() == nullptr, 8000);
+        QCOMPARE(gone.count(), 1);
+        QCOMPARE(minimised.count(), 1);
         QVERIFY(!w.applicationWindowMode());
         QCOMPARE(w.form()->btn_mirror_select_text->text(), QStringLiteral("Share computer full screen"));
         QCOMPARE(w.form()->stackedWidget_mirrorBtns->currentIndex(), 0);
