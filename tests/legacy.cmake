@@ -1,0 +1,7 @@
+# The older window's pieces: dialogs, widgets, checks and peers.
+set(_legacy_libs lumivex_legacy lumivex_startup lumivex_ui_main lumivex_ui_windows lumivex_link_discovery
+    lumivex_link_commands lumivex_pulse lumivex_core lumivex_platform Qt5::Network)
+lumivex_add_qtest(tst_legacy_dialogs SOURCES legacy/tst_legacy_dialogs.cpp LIBS ${_legacy_libs} RESOURCES XVFB
+                  TIMEOUT 120)
+lumivex_add_qtest(tst_legacy_virtualaudio SOURCES legacy/tst_legacy_virtualaudio.cpp LIBS ${_legacy_libs} PULSE
+                  TIMEOUT 60)
