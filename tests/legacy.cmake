@@ -5,3 +5,5 @@ lumivex_add_qtest(tst_legacy_dialogs SOURCES legacy/tst_legacy_dialogs.cpp LIBS 
                   TIMEOUT 120)
 lumivex_add_qtest(tst_legacy_virtualaudio SOURCES legacy/tst_legacy_virtualaudio.cpp LIBS ${_legacy_libs} PULSE
                   TIMEOUT 60)
+lumivex_add_qtest(tst_legacy_cursor SOURCES legacy/tst_legacy_cursor.cpp LIBS ${_legacy_libs} lumivex_x11 XVFB
+                  TIMEOUT 60)
