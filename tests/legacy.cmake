@@ -7,3 +7,4 @@ lumivex_add_qtest(tst_legacy_virtualaudio SOURCES legacy/tst_legacy_virtualaudio
                   TIMEOUT 60)
 lumivex_add_qtest(tst_legacy_cursor SOURCES legacy/tst_legacy_cursor.cpp LIBS ${_legacy_libs} lumivex_x11 XVFB
                   TIMEOUT 60)
+lumivex_add_qtest(tst_legacy_grab SOURCES legacy/tst_legacy_grab.cpp LIBS ${_legacy_libs} lumivex_x11 XVFB TIMEOUT 60)
