@@ -8,3 +8,4 @@ lumivex_add_qtest(tst_legacy_virtualaudio SOURCES legacy/tst_legacy_virtualaudio
 lumivex_add_qtest(tst_legacy_cursor SOURCES legacy/tst_legacy_cursor.cpp LIBS ${_legacy_libs} lumivex_x11 XVFB
                   TIMEOUT 60)
 lumivex_add_qtest(tst_legacy_grab SOURCES legacy/tst_legacy_grab.cpp LIBS ${_legacy_libs} lumivex_x11 XVFB TIMEOUT 60)
+lumivex_add_qtest(tst_legacy_pincode SOURCES legacy/tst_legacy_pincode.cpp LIBS ${_legacy_libs} TIMEOUT 90)
