@@ -9,3 +9,5 @@ lumivex_add_qtest(tst_legacy_cursor SOURCES legacy/tst_legacy_cursor.cpp LIBS ${
                   TIMEOUT 60)
 lumivex_add_qtest(tst_legacy_grab SOURCES legacy/tst_legacy_grab.cpp LIBS ${_legacy_libs} lumivex_x11 XVFB TIMEOUT 60)
 lumivex_add_qtest(tst_legacy_pincode SOURCES legacy/tst_legacy_pincode.cpp LIBS ${_legacy_libs} TIMEOUT 90)
+lumivex_add_qtest(tst_legacy_acquire SOURCES legacy/tst_legacy_acquire.cpp LIBS ${_legacy_libs} lumivex_host
+                  lumivex_platform_host Qt5::DBus RESOURCES XVFB TIMEOUT 120)
