@@ -15,6 +15,7 @@ add_library(lumivex_legacy STATIC
   ${CMAKE_CURRENT_LIST_DIR}/pincode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/desktop_auth_thread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/authdialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/device_tableview.cpp
   ${CMAKE_BINARY_DIR}/legacy/legacy.qrc)
 target_link_libraries(lumivex_legacy PUBLIC lumivex_ui_main lumivex_host lumivex_link_discovery lumivex_pulse lumivex_x11 lumivex_core
   Qt5::Widgets Qt5::Network)
