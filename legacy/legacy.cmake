@@ -16,7 +16,12 @@ add_library(lumivex_legacy STATIC
   ${CMAKE_CURRENT_LIST_DIR}/desktop_auth_thread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/authdialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/device_tableview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/webserver.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fileopen.cpp
   ${CMAKE_BINARY_DIR}/legacy/legacy.qrc)
 target_link_libraries(lumivex_legacy PUBLIC lumivex_ui_main lumivex_host lumivex_link_discovery lumivex_pulse lumivex_x11 lumivex_core
   Qt5::Widgets Qt5::Network)
+# The embedded file server (Debian's civetweb has no pkg-config file).
+find_library(LUMIVEX_CIVETWEB civetweb REQUIRED)
+target_link_libraries(lumivex_legacy PUBLIC ${LUMIVEX_CIVETWEB})
 lumivex_register_lib(lumivex_legacy)

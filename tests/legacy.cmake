@@ -12,3 +12,4 @@ lumivex_add_qtest(tst_legacy_pincode SOURCES legacy/tst_legacy_pincode.cpp LIBS 
 lumivex_add_qtest(tst_legacy_acquire SOURCES legacy/tst_legacy_acquire.cpp LIBS ${_legacy_libs} lumivex_host
                   lumivex_platform_host Qt5::DBus RESOURCES XVFB TIMEOUT 120)
 lumivex_add_qtest(tst_legacy_table SOURCES legacy/tst_legacy_table.cpp LIBS ${_legacy_libs} RESOURCES XVFB TIMEOUT 60)
+lumivex_add_qtest(tst_legacy_fileopen SOURCES legacy/tst_legacy_fileopen.cpp LIBS ${_legacy_libs} TIMEOUT 90)
