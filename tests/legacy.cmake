@@ -1,6 +1,6 @@
 # The older window's pieces: dialogs, widgets, checks and peers.
 set(_legacy_libs lumivex_legacy lumivex_startup lumivex_ui_main lumivex_ui_windows lumivex_link_discovery
-    lumivex_link_commands lumivex_pulse lumivex_core lumivex_platform Qt5::Network)
+    lumivex_link_commands lumivex_pulse lumivex_core lumivex_platform Qt5::Network Qt5::Concurrent)
 lumivex_add_qtest(tst_legacy_dialogs SOURCES legacy/tst_legacy_dialogs.cpp LIBS ${_legacy_libs} RESOURCES XVFB
                   TIMEOUT 120)
 lumivex_add_qtest(tst_legacy_virtualaudio SOURCES legacy/tst_legacy_virtualaudio.cpp LIBS ${_legacy_libs} PULSE
@@ -13,3 +13,4 @@ lumivex_add_qtest(tst_legacy_acquire SOURCES legacy/tst_legacy_acquire.cpp LIBS 
                   lumivex_platform_host Qt5::DBus RESOURCES XVFB TIMEOUT 120)
 lumivex_add_qtest(tst_legacy_table SOURCES legacy/tst_legacy_table.cpp LIBS ${_legacy_libs} RESOURCES XVFB TIMEOUT 60)
 lumivex_add_qtest(tst_legacy_fileopen SOURCES legacy/tst_legacy_fileopen.cpp LIBS ${_legacy_libs} TIMEOUT 90)
+lumivex_add_qtest(tst_legacy_commands SOURCES legacy/tst_legacy_commands.cpp LIBS ${_legacy_libs} TIMEOUT 90)

@@ -1,5 +1,8 @@
 // The virtual audio cable check against a private sound server.
+#include "legacy/legacysettings.h"
 #include "legacy/virtualaudio.h"
+#include "platform/clock.h"
+#include "platform/pulse_audio.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -56,6 +59,30 @@ private slots:
         unload(cable);
         unload(other);
         QVERIFY(!hasVirtualAudioDevice());
+    }
+
+    // The stand-in installer adds the cable once, not again within five
+    // minutes; restoring the default output moves away from the cable.
+    void installerAndRestore()
+    {
+        QVERIFY(!hasVirtualAudioDevice());
+        QVERIFY(!restoreDefaultOutput());
+        writeInstallTime(platform::tickCount());
+        QCOMPARE(installAudioDriver(), InstallResult::TooSoon);
+        QVERIFY(!hasVirtualAudioDevice());
+        writeInstallTime(platform::tickCount() - 300001u);
+        QCOMPARE(installAudioDriver(), InstallResult::Installed);
+        QVERIFY(hasVirtualAudioDevice());
+        QVERIFY(readAudioFlag());
+        QCOMPARE(installAudioDriver(), InstallResult::AlreadyPresent);
+
+        platform::PulseAudioControl pulse;
+        QVERIFY(pulse.setDefaultSink(QStringLiteral("virtual_audio_cable")));
+        QVERIFY(restoreDefaultOutput());
+        QCOMPARE(pulse.defaultSink(), QStringLiteral("cap"));
+        QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), QStringLiteral("module-null-sink")});
+        QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                                    QStringLiteral("sink_name=cap")});
     }
 
     void noServerMeansNone()
