@@ -21,8 +21,8 @@ add_library(lumivex_legacy STATIC
   ${CMAKE_CURRENT_LIST_DIR}/legacycommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/legacysettings.cpp
   ${CMAKE_BINARY_DIR}/legacy/legacy.qrc)
-target_link_libraries(lumivex_legacy PUBLIC lumivex_ui_main lumivex_host lumivex_link_discovery lumivex_pulse lumivex_x11 lumivex_core
-  Qt5::Widgets Qt5::Network)
+target_link_libraries(lumivex_legacy PUBLIC lumivex_ui_main lumivex_link_commands lumivex_host lumivex_link_discovery lumivex_pulse lumivex_x11 lumivex_core
+  Qt5::Widgets Qt5::Network Qt5::DBus)
 # The embedded file server (Debian's civetweb has no pkg-config file).
 find_library(LUMIVEX_CIVETWEB civetweb REQUIRED)
 target_link_libraries(lumivex_legacy PUBLIC ${LUMIVEX_CIVETWEB})

@@ -14,3 +14,9 @@ lumivex_add_qtest(tst_legacy_acquire SOURCES legacy/tst_legacy_acquire.cpp LIBS 
 lumivex_add_qtest(tst_legacy_table SOURCES legacy/tst_legacy_table.cpp LIBS ${_legacy_libs} RESOURCES XVFB TIMEOUT 60)
 lumivex_add_qtest(tst_legacy_fileopen SOURCES legacy/tst_legacy_fileopen.cpp LIBS ${_legacy_libs} TIMEOUT 90)
 lumivex_add_qtest(tst_legacy_commands SOURCES legacy/tst_legacy_commands.cpp LIBS ${_legacy_libs} TIMEOUT 90)
+# The older main window starts discovery, which broadcasts: only inside the
+# test namespaces.
+lumivex_add_qtest(tst_legacy_window SOURCES legacy/tst_legacy_window.cpp
+  LIBS lumivex_legacy_window ${_legacy_libs} lumivex_session Qt5::DBus RESOURCES XVFB PULSE NETNS TIMEOUT 240)
+add_dependencies(tst_legacy_window fake-receiver)
+target_compile_definitions(tst_legacy_window PRIVATE FAKE_RECEIVER_PATH="$<TARGET_FILE:fake-receiver>")
