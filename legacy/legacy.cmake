@@ -20,6 +20,7 @@ add_library(lumivex_legacy STATIC
   ${CMAKE_CURRENT_LIST_DIR}/fileopen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/legacycommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/legacysettings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/siblinginstall.cpp
   ${CMAKE_BINARY_DIR}/legacy/legacy.qrc)
 target_link_libraries(lumivex_legacy PUBLIC lumivex_ui_main lumivex_link_commands lumivex_host lumivex_link_discovery lumivex_pulse lumivex_x11 lumivex_core
   Qt5::Widgets Qt5::Network Qt5::DBus)

@@ -20,3 +20,5 @@ lumivex_add_qtest(tst_legacy_window SOURCES legacy/tst_legacy_window.cpp
   LIBS lumivex_legacy_window ${_legacy_libs} lumivex_session Qt5::DBus RESOURCES XVFB PULSE NETNS TIMEOUT 240)
 add_dependencies(tst_legacy_window fake-receiver)
 target_compile_definitions(tst_legacy_window PRIVATE FAKE_RECEIVER_PATH="$<TARGET_FILE:fake-receiver>")
+lumivex_add_qtest(tst_legacy_sibling SOURCES legacy/tst_legacy_sibling.cpp LIBS ${_legacy_libs} lumivex_host
+                  lumivex_platform_host Qt5::DBus TIMEOUT 60)
