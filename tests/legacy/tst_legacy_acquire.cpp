@@ -16,8 +16,8 @@
 #include <QtTest>
 
 namespace {
-const QString kReceiver = QStringLiteral("127.0.0.91");
-const QString kNobody = QStringLiteral("127.0.0.92");
+const QString kReceiver = QStringLiteral("127.0.14.91");
+const QString kNobody = QStringLiteral("127.0.14.92");
 
 // Holds the one connection and everything it received.
 class AcquirePeer : public QObject {

@@ -11,10 +11,10 @@
 using namespace LegacyCommands;
 
 namespace {
-const QString kReceiver = QStringLiteral("127.0.0.101");
-const QString kSilent = QStringLiteral("127.0.0.102");
-const QString kNobody = QStringLiteral("127.0.0.103");
-const QString kOther = QStringLiteral("127.0.0.104");
+const QString kReceiver = QStringLiteral("127.0.14.101");
+const QString kSilent = QStringLiteral("127.0.14.102");
+const QString kNobody = QStringLiteral("127.0.14.103");
+const QString kOther = QStringLiteral("127.0.14.104");
 // The exchanges block their thread; the fake receivers need this one.
 template <class F>
 auto offThread(F f) -> decltype(f())

@@ -14,7 +14,7 @@
 #include <atomic>
 
 namespace {
-const QString kPeer = QStringLiteral("127.0.0.71");
+const QString kPeer = QStringLiteral("127.0.14.71");
 
 struct Received {
     qint64 at;

@@ -156,7 +156,7 @@ private slots:
     void passwordNotNeeded()
     {
         PassWorddialog d;
-        const desktop_device dev = receiver(QStringLiteral("127.0.0.61"), QStringLiteral("1c0e"));
+        const desktop_device dev = receiver(QStringLiteral("127.0.14.61"), QStringLiteral("1c0e"));
         QVERIFY(d.showForDevice(&dev));
         QVERIFY(d.isHidden());
         QVERIFY(!QWidget::keyboardGrabber());
@@ -188,12 +188,12 @@ private slots:
         QFETCH(QList<QByteArray>, reply);
         QFETCH(bool, accepted);
         QFETCH(QByteArray, request);
-        LoopbackPeer peer(QStringLiteral("127.0.0.61"), 8121);
+        LoopbackPeer peer(QStringLiteral("127.0.14.61"), 8121);
         QVERIFY(peer.listening());
         peer.answer(reply);
         PassWorddialog d;
         QSignalSpy statuses(&d, &PassWorddialog::SignalNotifyStatus);
-        const desktop_device dev = receiver(QStringLiteral("127.0.0.61"), QStringLiteral("40"));
+        const desktop_device dev = receiver(QStringLiteral("127.0.14.61"), QStringLiteral("40"));
         int phase = 0;
         QString errorText;
         bool sawVerifying = false;
@@ -236,7 +236,7 @@ private slots:
     {
         // Nobody listens on this address: refused at once, error line shown.
         PassWorddialog d;
-        const desktop_device dev = receiver(QStringLiteral("127.0.0.62"), QStringLiteral("40"));
+        const desktop_device dev = receiver(QStringLiteral("127.0.14.62"), QStringLiteral("40"));
         QString errorText;
         int phase = 0;
         whileModal(6000, [&] {
@@ -258,11 +258,11 @@ private slots:
 
     void passwordSilentReceiverTimesOut()
     {
-        LoopbackPeer peer(QStringLiteral("127.0.0.63"), 8121);
+        LoopbackPeer peer(QStringLiteral("127.0.14.63"), 8121);
         QVERIFY(peer.listening());
         peer.answer({}, QByteArray());  // accepts, reads, never answers
         PassWorddialog d;
-        const desktop_device dev = receiver(QStringLiteral("127.0.0.63"), QStringLiteral("40"));
+        const desktop_device dev = receiver(QStringLiteral("127.0.14.63"), QStringLiteral("40"));
         QElapsedTimer clock;
         qint64 errorAt = -1;
         int phase = 0;
@@ -288,7 +288,7 @@ private slots:
     void passwordShowingTwiceReturnsFalse()
     {
         PassWorddialog d;
-        const desktop_device dev = receiver(QStringLiteral("127.0.0.64"), QStringLiteral("40"));
+        const desktop_device dev = receiver(QStringLiteral("127.0.14.64"), QStringLiteral("40"));
         bool second = true;
         whileModal(3000, [&] {
             if (!d.isVisible())

@@ -1,6 +1,6 @@
 // Opening a file on a receiver: the two commands on port 8121, and the file
 // server that hands the announced file to that receiver and to nobody else.
-// Every peer has its own loopback address; the server listens on 127.0.0.95.
+// Every peer has its own loopback address; the server listens on 127.0.14.95.
 #include "legacy/fileopen.h"
 #include "legacy/loopback_peer.h"
 #include "legacy/webserver.h"
@@ -13,9 +13,9 @@
 #include <QtTest>
 
 namespace {
-const QString kServer = QStringLiteral("127.0.0.95");
-const QString kReceiver = QStringLiteral("127.0.0.96");
-const QString kStranger = QStringLiteral("127.0.0.97");
+const QString kServer = QStringLiteral("127.0.14.95");
+const QString kReceiver = QStringLiteral("127.0.14.96");
+const QString kStranger = QStringLiteral("127.0.14.97");
 
 struct HttpAnswer {
     int status = 0;
@@ -233,7 +233,7 @@ private slots:
     void noReceiverMeansNoCommand()
     {
         QTcpSocket commands;
-        QVERIFY(!FileOpenCommand::send(&commands, QStringLiteral("127.0.0.98"), 8121, 8989, file, QString()));
+        QVERIFY(!FileOpenCommand::send(&commands, QStringLiteral("127.0.14.98"), 8121, 8989, file, QString()));
     }
 };
 

@@ -10,7 +10,7 @@
 #include <QtTest>
 
 namespace {
-const QString kService = QStringLiteral("127.0.0.81");
+const QString kService = QStringLiteral("127.0.14.81");
 const quint16 kServicePort = 18081;
 
 // Answers every POST with the scripted body (or never, when silent), and
@@ -82,7 +82,7 @@ class TestLegacyPinCode : public QObject {
     LoopbackPeer receiver;
 
 public:
-    TestLegacyPinCode() : receiver(QStringLiteral("127.0.0.82"), 8121) {}
+    TestLegacyPinCode() : receiver(QStringLiteral("127.0.14.82"), 8121) {}
 
 private slots:
     void initTestCase()
@@ -99,23 +99,23 @@ private slots:
         QTest::addColumn<int>("http");
         QTest::addColumn<QList<int>>("expected");
         QTest::addColumn<QString>("ip");
-        QTest::newRow("found, reachable") << QByteArray("{\"status\":\"OK\",\"ipAddress\":\"127.0.0.82\"}") << 200
-                                          << QList<int>{0, 1} << "127.0.0.82";
-        QTest::newRow("quoted address") << QByteArray("{\"status\":\"OK\",\"ipAddress\":\"\\\"127.0.0.82\\\"\"}") << 200
-                                        << QList<int>{0, 1} << "127.0.0.82";
-        QTest::newRow("found, unreachable") << QByteArray("{\"status\":\"OK\",\"ipAddress\":\"127.0.0.83\"}") << 200
-                                            << QList<int>{0, -2} << "127.0.0.83";
-        QTest::newRow("lower-case ok") << QByteArray("{\"status\":\"ok\",\"ipAddress\":\"127.0.0.82\"}") << 200
+        QTest::newRow("found, reachable") << QByteArray("{\"status\":\"OK\",\"ipAddress\":\"127.0.14.82\"}") << 200
+                                          << QList<int>{0, 1} << "127.0.14.82";
+        QTest::newRow("quoted address") << QByteArray("{\"status\":\"OK\",\"ipAddress\":\"\\\"127.0.14.82\\\"\"}") << 200
+                                        << QList<int>{0, 1} << "127.0.14.82";
+        QTest::newRow("found, unreachable") << QByteArray("{\"status\":\"OK\",\"ipAddress\":\"127.0.14.83\"}") << 200
+                                            << QList<int>{0, -2} << "127.0.14.83";
+        QTest::newRow("lower-case ok") << QByteArray("{\"status\":\"ok\",\"ipAddress\":\"127.0.14.82\"}") << 200
                                        << QList<int>{0, -3} << "";
         QTest::newRow("empty address") << QByteArray("{\"status\":\"OK\",\"ipAddress\":\"\"}") << 200
                                        << QList<int>{0, -3} << "";
         QTest::newRow("missing address") << QByteArray("{\"status\":\"OK\"}") << 200 << QList<int>{0, -3} << "";
         QTest::newRow("host name") << QByteArray("{\"status\":\"OK\",\"ipAddress\":\"receiver.example\"}") << 200
                                    << QList<int>{0, -3} << "";
-        QTest::newRow("octet too large") << QByteArray("{\"status\":\"OK\",\"ipAddress\":\"127.0.0.300\"}") << 200
+        QTest::newRow("octet too large") << QByteArray("{\"status\":\"OK\",\"ipAddress\":\"127.0.14.300\"}") << 200
                                          << QList<int>{0, -3} << "";
         QTest::newRow("not json") << QByteArray("<html>") << 200 << QList<int>{0, -3} << "";
-        QTest::newRow("http error") << QByteArray("{\"status\":\"OK\",\"ipAddress\":\"127.0.0.82\"}") << 500
+        QTest::newRow("http error") << QByteArray("{\"status\":\"OK\",\"ipAddress\":\"127.0.14.82\"}") << 500
                                     << QList<int>{0, -1} << "";
     }
     void statuses()
@@ -164,7 +164,7 @@ private slots:
         QTRY_COMPARE(service.requests, start + 1);
         const int before = service.requests;
         service.silent = false;
-        service.body = "{\"status\":\"OK\",\"ipAddress\":\"127.0.0.82\"}";
+        service.body = "{\"status\":\"OK\",\"ipAddress\":\"127.0.14.82\"}";
         pin.checkPinCode(QStringLiteral("222222"));
         QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 4, 7000);
         // The first request ends as a failure, the second finds the receiver.
