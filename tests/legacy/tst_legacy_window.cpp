@@ -187,6 +187,32 @@ private slots:
         QCOMPARE(w.form()->mirrorButton->text(), QStringLiteral("Start"));
     }
 
+    // The address page: the typed address is asked for its password and
+    // features on port 8121, then cast to.
+    void castToATypedAddress()
+    {
+        FakeReceiverProcess peer;
+        QVERIFY(peer.start(peerArgs(), peerNs));
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::mouseClick(w.form()->btn_switch, Qt::LeftButton);
+        QCOMPARE(w.form()->stackedWidget_2->currentIndex(), 2);
+        const QStringList parts = qEnvironmentVariable("LUMIVEX_IP_PEER").split(QLatin1Char('.'));
+        QCOMPARE(parts.size(), 4);
+        for (int i = 0; i < 4; ++i)
+            w.form()->frame_ip->field(i)->setText(parts.at(i));
+        QTest::mouseClick(w.form()->mirrorButton, Qt::LeftButton);
+        QVERIFY(w.isMirroring());
+        QVERIFY(w.form()->label_tip->text().contains(qEnvironmentVariable("LUMIVEX_IP_PEER")));
+        QVERIFY(peer.waitFor(QStringLiteral("session SETUP video"), 8000) >= 0);
+        // Leaving the page stops the cast.
+        QTest::mouseClick(w.form()->btn_switch, Qt::LeftButton);
+        QVERIFY(!w.isMirroring());
+        QCOMPARE(w.form()->stackedWidget_2->currentIndex(), 0);
+        QVERIFY(peer.waitFor(QStringLiteral("session TEARDOWN"), 5000) >= 0);
+    }
+
     void sleepOrLockStopsTheCast_data()
     {
         QTest::addColumn<QString>("path");
