@@ -10,6 +10,8 @@
 #include "legacy/mainwindow.h"
 #include "legacy/ui_mainwindow.h"
 #include "link/fake_receiver_process.h"
+#include "legacy/loopback_peer.h"
+#include "legacy/webserver.h"
 #include "ui/main/connectingdialog.h"
 
 #include <QDBusConnection>
@@ -211,6 +213,56 @@ private slots:
         QVERIFY(!w.isMirroring());
         QCOMPARE(w.form()->stackedWidget_2->currentIndex(), 0);
         QVERIFY(peer.waitFor(QStringLiteral("session TEARDOWN"), 5000) >= 0);
+    }
+
+    // File opening from the window: the receiver (a loopback peer here, as a
+    // table row) gets both commands and can fetch exactly that file, from
+    // its own address only.
+    void openFileOnTheReceiver()
+    {
+        const QString receiver = QStringLiteral("127.0.14.111");
+        LoopbackPeer peer(receiver, 8121);
+        QVERIFY(peer.listening());
+        peer.answer({}, QByteArray());
+        const QString file = tmp.path() + QStringLiteral("/slides 1.pdf");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const QByteArray bytes = QByteArray(70000, 'x') + "end";
+        f.write(bytes);
+        f.close();
+
+        MainWindow w;
+        auto* pass = new QList<desktop_device>;
+        desktop_device d;
+        d.name = QStringLiteral("Loopback");
+        d.ip = receiver;
+        d.sn = QStringLiteral("0");
+        pass->append(d);
+        w.notifyResults(pass);
+        w.form()->tableView->selectRow(0);
+        QVERIFY(w.sendOpenFile(file, QStringLiteral("application/pdf")));
+        const QByteArray target = LegacyWebServer::encodedPath(file);
+        QTRY_COMPARE(peer.received, "auth\r\n test " + QByteArray::number(w.webServerPort()) + " trelvo \r\n\r\n" +
+                                        "Openfile\r\nOpen " + target + " application/pdf \r\n");
+
+        auto get = [&](const QString& source) {
+            QTcpSocket s;
+            s.bind(QHostAddress(source));
+            s.connectToHost(QStringLiteral("127.0.0.1"), w.webServerPort());
+            if (!s.waitForConnected(2000))
+                return QByteArray();
+            s.write("GET " + target + " HTTP/1.0\r\n\r\n");
+            QByteArray all;
+            while (s.waitForReadyRead(2000))
+                all += s.readAll();
+            return all;
+        };
+        // The server listens on every address; the test reaches it over loopback.
+        QByteArray answer = get(receiver);
+        QVERIFY(answer.startsWith("HTTP/1.1 200"));
+        QVERIFY(answer.endsWith(bytes));
+        answer = get(QStringLiteral("127.0.14.112"));
+        QVERIFY(answer.startsWith("HTTP/1.1 403"));
     }
 
     void sleepOrLockStopsTheCast_data()
