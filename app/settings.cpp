@@ -2,6 +2,7 @@
 
 #include <QSettings>
 #include <QStandardPaths>
+#include <atomic>
 
 QString mediaSettingsPath()
 {
@@ -34,10 +35,22 @@ int readExtendScreenEnable()
     return readInt(extendSettingsPath(), QStringLiteral("extend_screen_enable"), QStringLiteral("0"));
 }
 
+namespace {
+std::atomic<unsigned> g_extendScreenChanges{0};
+}
+
 void saveExtendScreenEnable(int value)
 {
-    QSettings settings(extendSettingsPath(), QSettings::IniFormat);
-    settings.setValue(QStringLiteral("extend_screen_enable"), value);
+    {
+        QSettings settings(extendSettingsPath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("extend_screen_enable"), value);
+    }
+    g_extendScreenChanges.fetch_add(1);
+}
+
+unsigned extendScreenChanges()
+{
+    return g_extendScreenChanges.load();
 }
 
 // The device name lives in the user's native settings store

@@ -7,6 +7,9 @@ int readAspectRatio();
 int readSoundEnable();
 int readExtendScreenEnable();
 void saveExtendScreenEnable(int value);
+// Changes saveExtendScreenEnable made in this process so far: a reader that
+// keeps the value sees at once that it changed, without reading the file.
+unsigned extendScreenChanges();
 QString machineDisplayName();
 void saveDeviceName(const QString& name);
 

@@ -148,6 +148,7 @@ void pointercontrl::tearDown()
 
 void pointercontrl::refreshSettings()
 {
+    extendChangesSeen = extendScreenChanges();
     extendScreen = readExtendScreenEnable();
 }
 
@@ -244,6 +245,8 @@ void pointercontrl::handleBuffered()
                 releaseHeld();
                 continue;
             }
+            if (extendScreenChanges() != extendChangesSeen)
+                refreshSettings();
             handleMessage();
         }
         pending.remove(0, at);

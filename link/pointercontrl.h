@@ -114,7 +114,10 @@ private:
     QByteArray pending;  // bytes of a message not complete yet
     HeldInput held;
     WheelLimiter wheelLimit;
-    int extendScreen = 0;  // the setting, refreshed once a second, not per message
+    // The setting, read again when this process changed it, and once a
+    // second for changes made elsewhere; never from disk per message.
+    int extendScreen = 0;
+    unsigned extendChangesSeen = 0;
     platform::TouchContact contacts[2];
     bool touchAvailable = false;
     MousePauseTarget* mouseObject = nullptr;
