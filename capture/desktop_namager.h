@@ -117,7 +117,7 @@ private:
     const unsigned char* secureDesktopFrame(int w, int h, bool* applies);
     void openEncoder(int w, int h);
     bool sendEncoded(const unsigned char* data, int n);
-    bool writeFully(const char* data, int length);
+    bool writePacket(const unsigned char* header, const char* data, int length);
     void retireThread();
 
     QMutex mutex;
