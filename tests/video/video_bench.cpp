@@ -558,7 +558,10 @@ struct FlipResult {
 static FlipResult runFlipSeries(bool ffmpeg, bool solid, int fps, int count, const QString& receiverLog)
 {
     FlipResult r;
-    const QString flipLog = env.dir + QStringLiteral("/flips.txt");
+    const QString flipLog = env.dir + QStringLiteral("/flips-%1-%2-%3.txt")
+                                          .arg(ffmpeg ? QStringLiteral("ffmpeg") : QStringLiteral("lumivex"))
+                                          .arg(fps)
+                                          .arg(solid ? QStringLiteral("solid") : QStringLiteral("mosaic"));
     QFile::remove(flipLog);
     QProcess* flipper = startChild({"--flip", solid ? "solid" : "mosaic", QString::number(count), flipLog});
     const int seconds = count * 300 / 1000 + 3;
