@@ -232,7 +232,7 @@ static QImage mosaic(int index)
         return seed;
     };
     QPainter p(&image);
-    const int tile = qEnvironmentVariableIntValue("BENCH_TILE") > 0 ? qEnvironmentVariableIntValue("BENCH_TILE") : 48;
+    const int tile = qEnvironmentVariableIntValue("BENCH_TILE") > 0 ? qEnvironmentVariableIntValue("BENCH_TILE") : 24;
     for (int y = 0; y < 1080; y += tile)
         for (int x = 0; x < 1920; x += tile)
             p.fillRect(x, y, tile, tile, QColor::fromRgb(next() & 0xffffff));
@@ -527,7 +527,8 @@ static QStringList ffmpegInput(int fps)
 static QStringList ffmpegEncoder()
 {
     const int rate = int(videoBitrate(1920, 1080, 0));
-    return {"-c:v", "libx264", "-preset", "superfast", "-tune", "zerolatency", "-threads", "4", "-b:v",
+    // FFmpeg's own choice of threads, as a user's command line would leave it.
+    return {"-c:v", "libx264", "-preset", "superfast", "-tune", "zerolatency", "-b:v",
             QString::number(rate), "-maxrate", QString::number(rate), "-bufsize", QString::number(rate * 2)};
 }
 
@@ -767,6 +768,18 @@ int main(int argc, char** argv)
     const SendResult sendBefore = measureSend(before, 600, sendFrames, sendLog);
     const SendResult sendPieces = measureSend(VideoSocketOptions(), 600, sendFrames, sendLog);
     const SendResult sendWhole = measureSend(VideoSocketOptions(), 0, sendFrames, sendLog);
+    // The same over a link shaped to 20 Mbit/s, where the network is slower
+    // than the frames: the unsent bytes must stay small, so that the loop
+    // waits instead of queueing old frames.
+    SendResult slowBefore, slowAfter;
+    const QString device = qEnvironmentVariable("LUMIVEX_IF_HOST");
+    if (!quick && !env.peerNamespace.isEmpty() && !device.isEmpty()
+        && QProcess::execute(QStringLiteral("tc"), {"qdisc", "add", "dev", device, "root", "tbf", "rate", "20mbit",
+                                                    "burst", "32kbit", "latency", "200ms"}) == 0) {
+        slowBefore = measureSend(before, 600, 10, sendLog);
+        slowAfter = measureSend(VideoSocketOptions(), videoSendPieceBytes(), 10, sendLog);
+        QProcess::execute(QStringLiteral("tc"), {"qdisc", "del", "dev", device, "root"});
+    }
 
     // 2. Moving content.
     QProcess* animation = startChild({"--animate"});
@@ -807,8 +820,11 @@ int main(int argc, char** argv)
                                  .arg(s.fps)
                                  .arg(s.solid ? QStringLiteral("solid") : QStringLiteral("mosaic"));
         QString target, met;
+        // FFmpeg figures from a series where it lost flips (it fell behind)
+        // are marked and not used for the ratio.
+        const bool ffSound = withFfmpeg && s.ff.found >= s.ff.flips * 9 / 10 && s.ff.flips > 0;
         if (s.fps == 20) {
-            const double q = ratio(s.ours.median, s.ff.median);
+            const double q = ffSound ? ratio(s.ours.median, s.ff.median) : NAN;
             target = QStringLiteral("<= %1 and <= 0.75x").arg(limit);
             met = verdict(s.ours.median <= limit && (std::isnan(q) || q <= 0.75))
                 + (std::isnan(q) ? QString() : QStringLiteral(" (%1x)").arg(num(q, 2)));
@@ -816,8 +832,9 @@ int main(int argc, char** argv)
             target = QStringLiteral("<= 18");
             met = verdict(s.ours.median <= limit);
         }
-        rows.push_back({what + " median", num(s.ours.median), num(s.ff.median), target, met});
-        rows.push_back({what + " p95", num(s.ours.p95), num(s.ff.p95), QString(), QString()});
+        const QString mark = withFfmpeg && !ffSound ? QStringLiteral(" *") : QString();
+        rows.push_back({what + " median", num(s.ours.median), num(s.ff.median) + mark, target, met});
+        rows.push_back({what + " p95", num(s.ours.p95), num(s.ff.p95) + mark, QString(), QString()});
         rows.push_back({QStringLiteral("  flips found / made, frame bytes"),
                         QStringLiteral("%1/%2, %3").arg(s.ours.found).arg(s.ours.flips).arg(num(s.ours.bytes / 1024, 0) + "K"),
                         withFfmpeg ? QStringLiteral("%1/%2, %3").arg(s.ff.found).arg(s.ff.flips).arg(num(s.ff.bytes / 1024, 0) + "K")
@@ -861,6 +878,10 @@ int main(int argc, char** argv)
     sendRow(QStringLiteral("220 KB frame, first to last byte, before"), sendBefore, false);
     sendRow(QStringLiteral("220 KB frame, unsent limit, 600-byte writes"), sendPieces, !whole);
     sendRow(QStringLiteral("220 KB frame, unsent limit, one write"), sendWhole, whole);
+    if (!std::isnan(slowBefore.median)) {
+        sendRow(QStringLiteral("20 Mbit/s link, 220 KB frame, before"), slowBefore, false);
+        sendRow(QStringLiteral("20 Mbit/s link, 220 KB frame, now"), slowAfter, false);
+    }
 
     printf("\n1920x1080, %d CPUs, load %s; receiver %s%s; moving/still %d s after %d s, %d flips a series\n\n",
            QThread::idealThreadCount(), qPrintable(loadAverage()), qPrintable(env.peerIp),
@@ -872,6 +893,8 @@ int main(int argc, char** argv)
         printf("| %-52s | %-16s | %-10s | %-18s | %-14s |\n", qPrintable(row.name), qPrintable(row.ours),
                qPrintable(row.ffmpeg.isEmpty() ? QStringLiteral(" ") : row.ffmpeg), qPrintable(row.target),
                qPrintable(row.verdict));
+    if (withFfmpeg)
+        printf("\n* FFmpeg fell behind in that series (fewer than 9 in 10 flips arrived): not compared.\n");
     if (results.size() > 1) {
         printf("\nx264 slice threads:");
         for (const Result& x : results)
