@@ -62,7 +62,7 @@ bool CommandChannel::send(const QByteArray& request, int timeoutMs)
 }
 
 QString CommandChannel::readReply(const std::function<bool(const QString&)>& complete, int timeoutMs,
-                                  bool* gotData)
+                                  bool* gotData, int quietMs)
 {
     QByteArray bytes;
     if (gotData)
@@ -85,9 +85,15 @@ QString CommandChannel::readReply(const std::function<bool(const QString&)>& com
         }
         if (socket->state() != QAbstractSocket::ConnectedState)
             break;  // peer closed: what arrived is all there is
-        const int left = timeoutMs - int(timer.elapsed());
+        int left = timeoutMs - int(timer.elapsed());
         if (left <= 0)
             break;
+        if (quietMs > 0 && !bytes.isEmpty()) {
+            // Some of the reply is here: a pause ends it.
+            if (!socket->waitForReadyRead(qMin(left, quietMs)) && socket->bytesAvailable() <= 0)
+                break;
+            continue;
+        }
         socket->waitForReadyRead(left);
     }
     return textUpToNul(bytes);

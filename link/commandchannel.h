@@ -31,9 +31,10 @@ public:
     bool send(const QByteArray& request, int timeoutMs = kTimeoutMs);
     // Collects reply bytes until `complete` accepts the text so far, the peer
     // closes, or the limit passes. The text is UTF-8 up to the first NUL.
-    // *gotData tells whether anything arrived at all.
+    // *gotData tells whether anything arrived at all. With quietMs > 0 the
+    // reply also counts as whole once data came and then nothing for quietMs.
     QString readReply(const std::function<bool(const QString&)>& complete,
-                      int timeoutMs = kTimeoutMs, bool* gotData = nullptr);
+                      int timeoutMs = kTimeoutMs, bool* gotData = nullptr, int quietMs = 0);
     // Orderly close; safe to call twice.
     void close();
     bool isConnected() const;

@@ -17,3 +17,8 @@ lumivex_add_qtest(tst_link_reverse_x11 SOURCES link/tst_reverse_x11.cpp LIBS ${_
 lumivex_add_qtest(tst_link_fake_receiver SOURCES link/tst_fake_receiver.cpp LIBS ${_link_libs})
 add_dependencies(tst_link_fake_receiver fake-receiver)
 target_compile_definitions(tst_link_fake_receiver PRIVATE FAKE_RECEIVER_PATH="$<TARGET_FILE:fake-receiver>")
+lumivex_add_qtest(tst_link_pincheck SOURCES link/tst_pincheck.cpp LIBS ${_link_libs} ${_link_fake})
+lumivex_add_qtest(tst_link_messenger SOURCES link/tst_messenger.cpp
+  LIBS lumivex_link_moderator ${_link_libs} fake_receiver_moderator TIMEOUT 120)
+lumivex_add_qtest(tst_link_moderator_line_client SOURCES link/tst_moderator_line_client.cpp
+  LIBS lumivex_link_moderator ${_link_libs} fake_receiver_moderator)

@@ -1,6 +1,6 @@
 # Fake receiver: discovery, text-command, state and reverse-control channels,
 # one small library each, and the fake-receiver program that runs all of them.
-foreach(_ch discovery_responder command_peer state_writer reverse_writer)
+foreach(_ch discovery_responder command_peer state_writer reverse_writer moderator_peer)
   string(REGEX REPLACE "_.*" "" _short ${_ch})
   add_library(fake_receiver_${_short} STATIC ${CMAKE_CURRENT_LIST_DIR}/fake_receiver/${_ch}.cpp)
   target_include_directories(fake_receiver_${_short} PUBLIC ${CMAKE_CURRENT_LIST_DIR})
@@ -9,6 +9,6 @@ endforeach()
 
 add_executable(fake-receiver ${CMAKE_CURRENT_LIST_DIR}/fake_receiver/main.cpp)
 target_link_libraries(fake-receiver PRIVATE
-  fake_receiver_discovery fake_receiver_command fake_receiver_state fake_receiver_reverse fake_receiver_session
+  fake_receiver_discovery fake_receiver_command fake_receiver_state fake_receiver_reverse fake_receiver_moderator fake_receiver_session
   fake_receiver_video Qt5::Network Qt5::Widgets)
 

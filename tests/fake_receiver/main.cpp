@@ -8,6 +8,14 @@
 //                 [--channels LIST] [--exit-after MS] [--scenario FILE]
 //                 [--save-frame FILE]
 //                 [--discovery-reply TEXT|hex:BYTES|off] [--discovery-alt-reply ...]
+//                 [--moderator-send MS:TEXT]... [--moderator-heartbeat answer|ignore]
+//
+// Without --pin the PIN is the one a receiver at --address shows.
+// A feature word with the moderator bit (10000) also runs the moderator
+// service on 57395. Its TEXTs take C escapes (\n, \xNN) or "hex:BYTES" and
+// are sent as they are, each MS after a sender connected. Lines on standard
+// input act at once: "moderator send TEXT", "moderator close",
+// "moderator heartbeat answer|ignore".
 //
 // A scenario file holds the same options, one "key = value" per line
 // ("#" starts a comment); command-line options are applied after it.
@@ -15,8 +23,15 @@
 // Input specs (sent on the reverse-control channel, MS after it connected):
 //   move X Y | click X Y | rclick X Y | wheel X Y N | key KEYSYM |
 //   text STRING | hex 16-HEX-DIGITS...
+//
+// Preview channels (preview_channels.cpp): --screencap LIST,
+// --screencap-faults LIST, --screencap-fragment N, --screencap-first 0|1,
+// --http MODE, --http-picture FILE, --http-chunk BYTES:MS, --http-short N.
 #include "fake_receiver/command_peer.h"
+#include "fake_receiver/moderator_peer.h"
+#include "link/pincode.h"
 #include "fake_receiver/discovery_responder.h"
+#include "fake_receiver/preview_channels.h"
 #include "fake_receiver/reverse_writer.h"
 #include "fake_receiver/state_writer.h"
 
@@ -31,8 +46,11 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
+#include <QJsonDocument>
 #include <QTextStream>
 #include <QTimer>
+#include <QSocketNotifier>
+#include <unistd.h>
 #include <cstdio>
 #include <memory>
 
@@ -170,14 +188,20 @@ int main(int argc, char** argv)
                                             "Answer to the main probe: text, hex:BYTES, or off.", "answer");
     const QCommandLineOption discoveryAltReply("discovery-alt-reply",
                                                "Answer to the alternate probe: text, hex:BYTES, or off.", "answer");
+    const QCommandLineOption moderatorSend("moderator-send", "Moderator service: write TEXT MS after a sender connects.",
+                                           "ms:text");
+    const QCommandLineOption moderatorBeat("moderator-heartbeat", "Moderator service: answer or ignore heartbeats.",
+                                           "answer|ignore", "answer");
     parser.addOptions({address, name, features, password, pin, reply, replySplit, stopMirror, state, input, saveFrame, showOption,
-                       channels, exitAfter, scenario, discoveryReply, discoveryAltReply});
+                       channels, exitAfter, scenario, discoveryReply, discoveryAltReply, moderatorSend, moderatorBeat});
+    parser.addOptions(previewOptions());
 
     QStringList args = original;
     {
         QCommandLineParser pre;
         pre.addOptions({address, name, features, password, pin, reply, replySplit, stopMirror, state, input, saveFrame, showOption,
-                        channels, exitAfter, scenario, discoveryReply, discoveryAltReply});
+                        channels, exitAfter, scenario, discoveryReply, discoveryAltReply, moderatorSend, moderatorBeat});
+        pre.addOptions(previewOptions());
         pre.addHelpOption();
         pre.parse(args);
         if (pre.isSet(scenario)) {
@@ -200,8 +224,9 @@ int main(int argc, char** argv)
     const QStringList run = parser.value(channels).split(QLatin1Char(','), Qt::SkipEmptyParts);
     bool ok = true;
 
+    DiscoveryResponder* discovery = nullptr;
     if (run.contains(QLatin1String("discovery"))) {
-        auto* d = new DiscoveryResponder(&app);
+        auto* d = discovery = new DiscoveryResponder(&app);
         d->setName(parser.value(name));
         d->setFeatures(parser.value(features));
         if (parser.isSet(discoveryReply)) {
@@ -231,9 +256,17 @@ int main(int argc, char** argv)
         }
     }
 
+    QString pinText;
     if (run.contains(QLatin1String("command"))) {
         auto* c = new CommandPeer(&app);
-        c->setPin(parser.value(pin));
+        // The PIN a receiver at this address shows, unless one is given.
+        pinText = parser.value(pin);
+        if (!parser.isSet(pin)) {
+            const QString derived = pincode::pinForAddress(where.toString());
+            if (!derived.isEmpty() && where != QHostAddress::AnyIPv4)
+                pinText = derived;
+        }
+        c->setPin(pinText);
         c->setFeatures(parser.value(features));
         c->setPasswordReply(parser.isSet(password) ? QByteArray("password") : QByteArray("none"));
         if (parser.isSet(reply)) {
@@ -253,6 +286,8 @@ int main(int argc, char** argv)
         QObject::connect(c, &CommandPeer::requestReceived, [](int i, QString word, QStringList a) {
             say(QStringLiteral("request %1 %2 %3").arg(i).arg(word, printable(a.join(QLatin1Char('|')).toUtf8())));
         });
+        QObject::connect(c, &CommandPeer::eventReceived,
+                         [](int i, QString summary) { say(QStringLiteral("event %1 %2").arg(i).arg(summary)); });
         QObject::connect(c, &CommandPeer::connectionClosed, [](int i, QByteArray bytes) {
             say(QStringLiteral("command-closed %1 %2").arg(i).arg(QString::fromLatin1(bytes.toHex())));
         });
@@ -390,11 +425,87 @@ int main(int argc, char** argv)
         }
     }
 
+    // A receiver that announces the moderator bit serves the moderator port.
+    bool featureOk = false;
+    const bool moderatorBit = (parser.value(features).toUInt(&featureOk, 16) & 0x10000u) != 0;
+    ModeratorPeer* moderator = nullptr;
+    if (run.contains(QLatin1String("moderator")) || (featureOk && moderatorBit)) {
+        moderator = new ModeratorPeer(&app);
+        moderator->setAnswerHeartbeats(parser.value(moderatorBeat) != QLatin1String("ignore"));
+        for (const QString& v : parser.values(moderatorSend)) {
+            int ms = 0;
+            QString text;
+            if (!timed(v, &ms, &text)) {
+                say(QStringLiteral("error bad moderator-send %1").arg(v));
+                return 2;
+            }
+            moderator->addWrite(ms, ModeratorPeer::unescape(text));
+        }
+        QObject::connect(moderator, &ModeratorPeer::clientConnected, [](int i, QHostAddress from) {
+            say(QStringLiteral("moderator-connected %1 %2").arg(i).arg(from.toString()));
+        });
+        QObject::connect(moderator, &ModeratorPeer::documentReceived, [](int i, QByteArray doc) {
+            const QJsonDocument json = QJsonDocument::fromJson(doc);
+            say(QStringLiteral("moderator-doc %1 %2 %3")
+                    .arg(i)
+                    .arg(QString::fromLatin1(doc.toHex()),
+                         json.isObject() ? QString::fromUtf8(json.toJson(QJsonDocument::Compact)) : QStringLiteral("?")));
+        });
+        QObject::connect(moderator, &ModeratorPeer::strayBytes, [](int i, QByteArray b) {
+            say(QStringLiteral("moderator-stray %1 %2").arg(i).arg(QString::fromLatin1(b.toHex())));
+        });
+        QObject::connect(moderator, &ModeratorPeer::written, [](int i, QByteArray b) {
+            say(QStringLiteral("moderator-sent %1 %2").arg(i).arg(printable(b.left(200))));
+        });
+        QObject::connect(moderator, &ModeratorPeer::clientClosed,
+                         [](int i) { say(QStringLiteral("moderator-closed %1").arg(i)); });
+        if (!moderator->listen(where, 57395)) {
+            say(QStringLiteral("error moderator port busy"));
+            ok = false;
+        }
+    }
+
+    // Commands on standard input, for tests that drive the receiver live.
+    auto* commands = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
+    QObject::connect(commands, &QSocketNotifier::activated, [commands, moderator] {
+        static QByteArray pending;
+        char chunk[65536];
+        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n <= 0) {
+            commands->setEnabled(false);
+            return;
+        }
+        pending.append(chunk, int(n));
+        int nl;
+        while ((nl = pending.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(pending.left(nl));
+            pending.remove(0, nl + 1);
+            if (!moderator || !line.startsWith(QLatin1String("moderator "))) {
+                say(QStringLiteral("error unknown command %1").arg(line.left(80)));
+                continue;
+            }
+            const QString rest = line.mid(10);
+            if (rest.startsWith(QLatin1String("send ")))
+                moderator->send(ModeratorPeer::unescape(rest.mid(5)));
+            else if (rest == QLatin1String("close"))
+                moderator->closeAll();
+            else if (rest == QLatin1String("heartbeat answer") || rest == QLatin1String("heartbeat ignore"))
+                moderator->setAnswerHeartbeats(rest.endsWith(QLatin1String("answer")));
+            else
+                say(QStringLiteral("error unknown command %1").arg(line.left(80)));
+        }
+    });
+
+    if (!startPreviewChannels(&app, parser, run, where, discovery, say))
+        ok = false;
+
     if (!ok)
         return 1;
     const int limit = parser.value(exitAfter).toInt();
     if (limit > 0)
         QTimer::singleShot(limit, &app, [] { QCoreApplication::exit(0); });
+    if (!pinText.isEmpty())
+        say(QStringLiteral("pin %1").arg(pinText));
     say(QStringLiteral("ready %1").arg(where.toString()));
     return app.exec();
 }

@@ -71,6 +71,13 @@ public:
         return out;
     }
 
+    // One line on the program's standard input (its live commands).
+    void command(const QByteArray& line)
+    {
+        process.write(line + '\n');
+        process.waitForBytesWritten(1000);
+    }
+
     QList<Line> lines;
     QByteArray errors() { return process.readAllStandardError(); }
 

@@ -5,6 +5,11 @@
 #include "capture/capturebackends.h"
 #include "capture/virtualmonitor.h"
 #include "link/desktop_rtsp.h"
+#include "link/messenger.h"
+#include "link/checkackmanager.h"
+#include "link/pincheck.h"
+#include "link/pincode.h"
+#include "app/hardinfomanager.h"
 #include "link/mirrorstatemanager.h"
 #include "platform/virtualdisplay.h"
 #include "platform/clock.h"
@@ -34,6 +39,8 @@
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -114,22 +121,46 @@ WindowGeometry mainWindowGeometry(int desktopWidth, int desktopHeight)
     return g;
 }
 
-QSize scaledSquare(int screenWidth, int screenHeight, int designSize)
+QSize scaledSquare(int screenWidth, int screenHeight, int designSize, int windowHeight)
 {
-    return QSize(screenWidth * designSize / 1920, screenHeight * designSize / 1080);
+    const int w = screenWidth * designSize / 1920;
+    const int h = screenHeight * designSize / 1080;
+    if (w == h)
+        return QSize(w, h);
+    // Not 16:9: one factor for both sides, the geometric mean of the two, so
+    // the element keeps the area the rule gives it. Largest s with
+    // s^2 * 1920 * 1080 <= d^2 * width * height, in integers.
+    const qint64 target = qint64(designSize) * designSize * screenWidth * screenHeight;
+    qint64 s = qint64(std::sqrt(double(target) / (1920.0 * 1080.0)));
+    while (s > 0 && s * s * 1920 * 1080 > target)
+        --s;
+    while ((s + 1) * (s + 1) * 1920 * 1080 <= target)
+        ++s;
+    // Never larger than the window's own scale gives, so that it keeps to
+    // its place in the layout (a wide screen has a window of normal size).
+    const qint64 cap = qint64(designSize) * windowHeight / 646;
+    const int side = int(std::max<qint64>(1, std::min(s, cap)));
+    return QSize(side, side);
 }
 
 // ---------------------------------------------------------------------------
 // Construction and teardown
 
-Halvu_MainWindow::Halvu_MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags()), ui(new Ui_Halvu_MainWindow)
+Halvu_MainWindow::Halvu_MainWindow(QWidget* parent)
+    : QMainWindow(parent, Qt::WindowFlags()), ui(new Ui_Halvu_MainWindow),
+      shadow(this, [this](bool margin) { layOutShadow(margin); }, [this] { destroy(); })
 {
     installFormFontSubstitutes();
     ui->setupUi(this);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
-    setAttribute(Qt::WA_TranslucentBackground, true);
+    shadow.update();
     initWindow();
     initWidgets();
+    // The older moderator client: wired, never started.
+    ackManager = new CheckACKManager(&pendingModerator);
+    connect(ackManager, SIGNAL(stateChange(int)), this, SLOT(checkState(int)));
+    connect(ackManager, SIGNAL(clientListChange(QString)), this, SLOT(clientListChange(QString)));
+    connect(ackManager, SIGNAL(masterName(QString)), this, SLOT(masterName(QString)));
     ensureDeviceName();
     QLOG_INFO() << "main window created";
 }
@@ -141,6 +172,8 @@ Halvu_MainWindow::~Halvu_MainWindow()
     if (appWindowMode)
         leaveApplicationMode();
     startSayByeByeThread();
+    delete messenger;
+    delete ackManager;
     delete ui;
     // Discovery runs for the program's whole life; the window is deleted
     // only as the program ends.
@@ -170,9 +203,9 @@ void Halvu_MainWindow::initWindow()
 
     const QSize screen = primaryScreenSize();
     for (int i = 1; i <= 6; ++i)
-        pinEdit(i)->setFixedSize(scaledSquare(screen.width(), screen.height(), 43));
-    ui->pushButton_refresh->setFixedSize(scaledSquare(screen.width(), screen.height(), 30));
-    ui->label_wifi_3->setFixedSize(scaledSquare(screen.width(), screen.height(), 28));
+        pinEdit(i)->setFixedSize(scaledSquare(screen.width(), screen.height(), 43, g.height));
+    ui->pushButton_refresh->setFixedSize(scaledSquare(screen.width(), screen.height(), 30, g.height));
+    ui->label_wifi_3->setFixedSize(scaledSquare(screen.width(), screen.height(), 28, g.height));
 
     for (int i = 1; i < 6; ++i)
         QWidget::setTabOrder(pinEdit(i), pinEdit(i + 1));
@@ -283,8 +316,8 @@ void Halvu_MainWindow::initWidgets()
     initDeviceDiscovery();
 
     const QSize screen = primaryScreenSize();
-    ui->btn_close->setFixedSize(scaledSquare(screen.width(), screen.height(), 24));
-    ui->btn_min->setFixedSize(scaledSquare(screen.width(), screen.height(), 24));
+    ui->btn_close->setFixedSize(scaledSquare(screen.width(), screen.height(), 24, height()));
+    ui->btn_min->setFixedSize(scaledSquare(screen.width(), screen.height(), 24, height()));
 
     preview = new desktop_preview(nullptr);
     connect(preview, &desktop_preview::previewOrPreviewWithAnnoStatusChangeSignal, this,
@@ -295,6 +328,8 @@ void Halvu_MainWindow::initWidgets()
 
     connect(&requestTimer, SIGNAL(timeout()), &timeoutNotice, SLOT(setTimeOut()));
     connect(&requestTimer, SIGNAL(timeout()), &requestTimer, SLOT(stop()));
+    // A request that timed out is over: a late answer must not act on it.
+    connect(&requestTimer, &QTimer::timeout, this, [this] { pendingRequest = -1; });
     connect(&questionTimer, SIGNAL(timeout()), &questionTimer, SLOT(stop()));
     DialogMainControl* all[] = {&waitDialog, &fullScreenWaitDialog, &fullScreenRequestDialog, &hostOfferDialog,
                                 &invitationDialog, &refusedNotice, &timeoutNotice, &fileRequestDialog,
@@ -424,13 +459,51 @@ void Halvu_MainWindow::dowork_sayByeBye()
 
 void Halvu_MainWindow::startCheckPinCode(QString pin)
 {
-    // Finding a receiver from its PIN is not part of this build: say so
-    // rather than pretend to try.
-    pinCode = pin;
+    // One check at a time: the edits are disabled while it runs, but a PIN
+    // set from elsewhere must not start a second one.
+    if (pinCheckRunning)
+        return;
+    if (!pincode::isValidPin(pin)) {
+        QLOG_INFO() << "PIN ignored: not six digits";
+        emit SignalNotifyStatus(ST_CONNECT_FAILED);
+        return;
+    }
+    HardInfoManager hardInfo;
+    const QString preferred = hardInfo.getLocalIp();
     candidateIps.clear();
-    QLOG_ERROR() << "PIN check is not part of this build";
+    const QStringList locals = hardInfo.getLocalIpList();
+    if (preferred == QLatin1String("UNKNOWN IP")) {
+        emit SignalNotifyStatus(ST_CONNECT_FAILED);
+        return;
+    }
     emit SignalNotifyStatus(ST_CONNECTING);
-    emit SignalNotifyStatus(ST_CONNECT_FAILED);
+    candidateIps = PinCheck::candidates(locals, pin);
+    pinCode = pin;
+    pinCheckRunning = true;
+    auto* runner = new PinCheckRunner(candidateIps, pinCode);
+    // The window takes the result on its own thread; receiverIp changes only
+    // to the candidate that accepted the PIN.
+    connect(runner, &PinCheckRunner::finished, this,
+            [this](int status, QString address, QString features, bool haveFeatures) {
+                pinCheckRunning = false;
+                if (status == ST_CONNECTED) {
+                    receiverIp = address;
+                    if (haveFeatures) {
+                        pinDevice.ip = address;
+                        pinDevice.sn = features;
+                        // A receiver picked from the list keeps its name.
+                        const QString name = currentDevice.ip == address ? currentDevice.name : QString();
+                        currentDevice = pinDevice;
+                        currentDevice.name = name;
+                    } else if (currentDevice.ip != address) {
+                        // Nothing known of this receiver but its address.
+                        currentDevice = desktop_device();
+                        currentDevice.ip = address;
+                    }
+                }
+                checkState(status);
+            });
+    runner->start();
 }
 
 // ---------------------------------------------------------------------------
@@ -574,6 +647,8 @@ void Halvu_MainWindow::checkState(int status)
         ui->label_toast->hide();
         setPauseStyle();
         if (hasHostFeature(currentDevice.sn)) {
+            if (messenger)
+                messenger->sendDisconnect();
             hideRequestDialogs();
             refusedNotice.hide();
             timeoutNotice.hide();
@@ -588,11 +663,7 @@ void Halvu_MainWindow::checkState(int status)
             return;
         ui->stackedWidget->setCurrentIndex(PAGE_CONNECTED);
         if (hasHostFeature(currentDevice.sn)) {
-            // The moderator link comes with its own part of the program;
-            // until then the buttons show, disabled, as they do while the
-            // service has not answered.
-            QLOG_INFO() << "receiver offers the moderator service; moderator link not part of this build";
-            emit signalSendInfo();
+            startModeratorLink();
             ui->btn_controlPanel->show();
             ui->btn_exclusive->show();
         } else {
@@ -746,6 +817,32 @@ void Halvu_MainWindow::checkState(int status)
     default:
         break;
     }
+}
+
+// A new link to the receiver's moderator service, replacing any earlier one.
+void Halvu_MainWindow::startModeratorLink()
+{
+    if (messenger) {
+        messenger->sendDisconnect();
+        delete messenger;
+        messenger = nullptr;
+    }
+    messenger = new Messenger(receiverIp);
+    connect(this, SIGNAL(signalSendInfo()), messenger, SLOT(sendinfo()));
+    connect(messenger, &Messenger::connectFailed, this, &Halvu_MainWindow::connectFailed);
+    connect(this, SIGNAL(signalSendMessage(int,bool)), messenger, SLOT(slotSendMessage(int,bool)));
+    connect(this, SIGNAL(signalSendMessage(int,QString,bool)), messenger, SLOT(slotSendMessage(int,QString,bool)));
+    connect(messenger, SIGNAL(signalCmd(short,bool)), this, SLOT(dealCMD(short,bool)));
+    connect(messenger, SIGNAL(signalCmd(short,QString)), this, SLOT(dealCMD(short,QString)));
+    connect(messenger, SIGNAL(signalCmd(short,int)), this, SLOT(dealCMD(short,int)));
+    connect(messenger, SIGNAL(signalInviteCmd(int,QString)), this, SLOT(slotInviteCMD(int,QString)));
+    connect(this, SIGNAL(signalDisconnect()), messenger, SLOT(sendDisconnect()));
+    connect(messenger, &Messenger::receiveServerVersionCodeSignal, this, &Halvu_MainWindow::receiveServerVersionCodeSlot);
+    connect(messenger, &Messenger::receiveControlModeSignal, this, &Halvu_MainWindow::receiveControlModeSlot);
+    connect(messenger, &Messenger::receiveAnnotationModeSignal, this, &Halvu_MainWindow::receiveAnnotationModeSlot);
+    connect(messenger, &Messenger::receiveCastModeSignal, this, &Halvu_MainWindow::receiveCastModeSlot);
+    connect(messenger, &Messenger::receiveFileModeSignal, this, &Halvu_MainWindow::receiveFileModeSlot);
+    emit signalSendInfo();
 }
 
 void Halvu_MainWindow::PageAlreadyConnect_DisplayTimeOut()
@@ -1242,29 +1339,19 @@ void Halvu_MainWindow::applicationWndMinSlot()
 void Halvu_MainWindow::on_btn_mirror_clicked()
 {
     pendingRequest = 0;
-    auto askHost = [this] {
-        emit signalSendMessage(3, true);
-        waitDialog.setWaitingScreenShare();
-        waitDialog.show();
-        waitDialog.raise();
-        requestTimer.stop();
-        questionTimer.stop();
-    };
     if (serverVersionCode < 1) {
         if (hasHostFeature(currentDevice.sn))
-            askHost();
+            askHostFor(3, &DialogMainControl::setWaitingScreenShare);
         else
             checkState(ST_CAST_ALLOWED);
         return;
     }
     switch (castModeState) {
     case -1:
-        noticeWidget->move(x() + width() / 2 - noticeWidget->width() / 2,
-                           y() + height() / 2 - noticeWidget->height() / 2);
-        noticeWidget->showNotice(tr("str_receiver_forbid"));
+        showCentredNotice(tr("str_receiver_forbid"));
         break;
     case 0:
-        askHost();
+        askHostFor(3, &DialogMainControl::setWaitingScreenShare);
         break;
     case 1:
         checkState(ST_CAST_ALLOWED);
@@ -1311,30 +1398,6 @@ void Halvu_MainWindow::on_pushButton_mirrorStop_clicked()
     setPauseStyle();
 }
 
-void Halvu_MainWindow::on_btn_preview_clicked()
-{
-    preview->startPreview(receiverIp, serverVersionCode);
-}
-
-void Halvu_MainWindow::on_btn_anno_clicked()
-{
-    preview->startPreviewWithAnno(receiverIp, serverVersionCode);
-}
-
-void Halvu_MainWindow::on_btn_downloads_clicked()
-{
-    if (receiverIp.isEmpty())
-        return;
-    QUrl url;
-    url.setScheme(QStringLiteral("http"));
-    url.setHost(receiverIp);
-    url.setPort(8010);
-    url.setPath(QStringLiteral("/file"));
-    QDesktopServices::openUrl(url);
-}
-
-void Halvu_MainWindow::on_btn_exclusive_clicked() {}
-void Halvu_MainWindow::DeviceProcess(ClientData*, int) {}
 void Halvu_MainWindow::transferHost() { emit signalSendMessage(0, true); }
 void Halvu_MainWindow::noTransferHost() { emit signalSendMessage(0, false); }
 void Halvu_MainWindow::castInvitationAccepted()
@@ -1413,10 +1476,16 @@ void Halvu_MainWindow::on_btn_annoDis_all_clicked() { emit signalSendMessage(19,
 
 void Halvu_MainWindow::previewOrPreviewWithAnnoStatusChangeSlot(int type, bool isInUseStatus)
 {
-    if (type == 1)
+    // The messenger reports both in its heartbeat.
+    if (type == 1) {
         isControlling = isInUseStatus;
-    else if (type == 2)
+        if (messenger)
+            messenger->setControlling(isInUseStatus ? 1 : 0);
+    } else if (type == 2) {
         isAnnotating = isInUseStatus;
+        if (messenger)
+            messenger->setAnnotating(isInUseStatus ? 1 : 0);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -1482,6 +1551,31 @@ void Halvu_MainWindow::mouseReleaseEvent(QMouseEvent*)
 }
 
 void Halvu_MainWindow::resizeEvent(QResizeEvent*) {}
+
+void Halvu_MainWindow::setVisible(bool visible)
+{
+    if (visible)
+        shadow.update();
+    QMainWindow::setVisible(visible);
+}
+
+// With a compositor the panel sits in a translucent margin that shows its
+// shadow picture; without one the panel fills the window.
+void Halvu_MainWindow::layOutShadow(bool shadowMargin)
+{
+    const auto policy = shadowMargin ? QSizePolicy::Expanding : QSizePolicy::Fixed;
+    ui->spacer_shadowTop->changeSize(shadowMargin ? 20 : 0, shadowMargin ? 19 : 0, QSizePolicy::Minimum, policy);
+    ui->spacer_shadowBottom->changeSize(shadowMargin ? 20 : 0, shadowMargin ? 19 : 0, QSizePolicy::Minimum, policy);
+    ui->spacer_shadowRight->changeSize(shadowMargin ? 40 : 0, shadowMargin ? 20 : 0, policy, QSizePolicy::Minimum);
+    ui->verticalLayout->setStretch(0, shadowMargin ? 22 : 0);
+    ui->verticalLayout->setStretch(2, shadowMargin ? 22 : 0);
+    ui->horizontalLayout_16->setStretch(1, shadowMargin ? 22 : 0);
+    // The shadow picture is the form's style rule of widget_shadow.
+    if (!ui->widget_shadow->property("shadowStyle").isValid())
+        ui->widget_shadow->setProperty("shadowStyle", ui->widget_shadow->styleSheet());
+    ui->widget_shadow->setStyleSheet(shadowMargin ? ui->widget_shadow->property("shadowStyle").toString() : QString());
+    ui->verticalLayout->invalidate();
+}
 
 void Halvu_MainWindow::showEvent(QShowEvent* event)
 {

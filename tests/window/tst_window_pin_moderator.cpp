@@ -1,0 +1,322 @@
+// The PIN page and the moderator link from the main window, against the
+// fake receiver on a namespaced network: a typed PIN finds the receiver
+// (bytes checked at the receiver), a wrong one shows the error, with two
+// networks the candidates go in address-list order, a receiver that wants
+// its PIN gets it; a receiver with the moderator bit gets the hello and a
+// heartbeat each second, and a silent or killed service ends the link.
+#include "app/hardinfomanager.h"
+#include "app/settings.h"
+#include "app/startup.h"
+#include "link/fake_receiver_process.h"
+#include "link/messenger.h"
+#include "link/pincode.h"
+#include "ui/main/devitem.h"
+#include "ui/main/lineedit.h"
+#include "ui/main/ui_devitem.h"
+#include "window_test_support.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTranslator>
+#include <QtTest>
+
+using namespace windowtest;
+
+namespace {
+QString env(const char* name)
+{
+    return qEnvironmentVariable(name);
+}
+
+bool ip(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("ip"), args);
+    return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Every command connection's bytes as the fake receiver saw them.
+QList<QByteArray> connections(const FakeReceiverProcess& peer)
+{
+    QList<QByteArray> out;
+    for (const auto& line : peer.linesStartingWith(QStringLiteral("command-closed ")))
+        out << QByteArray::fromHex(line.text.section(QLatin1Char(' '), 2).toLatin1());
+    return out;
+}
+
+QString pinOf(const FakeReceiverProcess& peer)
+{
+    const auto lines = peer.linesStartingWith(QStringLiteral("pin "));
+    return lines.isEmpty() ? QString() : lines.first().text.mid(4);
+}
+
+struct ModDoc {
+    qint64 ms;
+    QByteArray bytes;
+};
+
+QList<ModDoc> moderatorDocs(const FakeReceiverProcess& peer, const char* key)
+{
+    QList<ModDoc> out;
+    for (const auto& line : peer.linesStartingWith(QStringLiteral("moderator-doc "))) {
+        const QByteArray bytes = QByteArray::fromHex(line.text.section(QLatin1Char(' '), 2, 2).toLatin1());
+        if (bytes.contains(QByteArray("\"") + key + "\""))
+            out << ModDoc{line.ms, bytes};
+    }
+    return out;
+}
+
+QWidget* focused()
+{
+    return QApplication::focusWidget();
+}
+
+// Real key presses into the PIN edits, one digit each; the focus moves on.
+void typePin(Halvu_MainWindow& w, const QString& pin)
+{
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTRY_COMPARE(focused(), static_cast<QWidget*>(w.form()->lineEdit_01));
+    for (const QChar c : pin)
+        QTest::keyClick(focused(), Qt::Key(Qt::Key_0 + c.digitValue()));
+}
+
+devItem* firstRow(Halvu_MainWindow& w)
+{
+    return w.form()->listWidget_deviceList->rowWidget(0);
+}
+
+QByteArray pinExchange(const QString& pin)
+{
+    const QByteArray p = pin.toLatin1();
+    return "reportVer\r\n1\r\n\r\nCHECKPASSWORD\r\n" + p + "\r\n\r\nreportVer\r\n1\r\n\r\ngetFeatures\r\n" + p +
+           "\r\n\r\nsayHello\r\nOffice-PC\r\n2\r\n\r\n";
+}
+}  // namespace
+
+class TestWindowPinModerator : public QObject {
+    Q_OBJECT
+    QTranslator english;
+    QString peerNs, peerIp, hostIp, peerIf;
+
+private slots:
+    void initTestCase()
+    {
+        peerNs = env("LUMIVEX_NS_PEER");
+        peerIp = env("LUMIVEX_IP_PEER");
+        hostIp = env("LUMIVEX_IP_HOST");
+        QVERIFY2(!peerNs.isEmpty(), "runs only inside the test namespaces");
+        QVERIFY(english.load(QStringLiteral(":/res/res/en.qm")));
+        qApp->installTranslator(&english);
+        loadStyleSheet(QStringLiteral("blue"));
+        saveDeviceName(QStringLiteral("Office-PC"));
+        // Local addresses count for the PIN only with a gateway.
+        QVERIFY(ip({"route", "replace", "default", "via", peerIp, "dev", env("LUMIVEX_IF_HOST")}));
+        QCOMPARE(HardInfoManager().getLocalIpList(), QStringList{hostIp});
+    }
+
+    void typedPinConnects()
+    {
+        FakeReceiverProcess peer;
+        QVERIFY(peer.start({"--address", peerIp, "--channels", "command", "--features", "0"}, peerNs));
+        const QString pin = pinOf(peer);
+        QCOMPARE(pin, pincode::pinForAddress(peerIp));
+        Halvu_MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::mouseClick(w.form()->pushButton_pinCode, Qt::LeftButton);
+        QCOMPARE(w.currentPage(), int(PAGE_PIN));
+        typePin(w, pin);
+        // Connecting: the spinner, the edits held.
+        QVERIFY(w.form()->widget_loading->isVisible());
+        QVERIFY(!w.form()->lineEdit_01->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(w.currentPage(), int(PAGE_CONNECTED), 10000);
+        QCOMPARE(w.connectedIp(), peerIp);
+        // A receiver found by its PIN has no name: its address shows.
+        QCOMPARE(w.form()->label_connect_device_2->text(), peerIp);
+        QCOMPARE(w.connectedDevice().sn, QStringLiteral("0"));
+        QTRY_VERIFY_WITH_TIMEOUT(connections(peer).size() >= 2, 5000);
+        QCOMPARE(connections(peer).first(), pinExchange(pin));
+        QVERIFY(connections(peer).contains(QByteArray("reportVer\r\n1\r\n\r\nsayHello\r\nOffice-PC\r\n2\r\n\r\n")));
+        screenshot(w, QStringLiteral("pin-1-connected"));
+    }
+
+    void wrongPinShowsTheError()
+    {
+        FakeReceiverProcess peer;
+        // The typed PIN names this receiver, which expects another.
+        QVERIFY(peer.start({"--address", peerIp, "--channels", "command", "--pin", "000000"}, peerNs));
+        Halvu_MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::mouseClick(w.form()->pushButton_pinCode, Qt::LeftButton);
+        QElapsedTimer t;
+        t.start();
+        typePin(w, pincode::pinForAddress(peerIp));
+        QTRY_COMPARE_WITH_TIMEOUT(w.form()->label_connect_error->text(),
+                                  QStringLiteral("Incorrect password or not connect to the same network"), 10000);
+        QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(w.currentPage(), int(PAGE_PIN));
+        QVERIFY(w.form()->widget_loading->isHidden());
+        QVERIFY(w.form()->lineEdit_01->isEnabled());
+        QVERIFY(w.form()->lineEdit_01->text().isEmpty());
+        QVERIFY(w.connectedIp().isEmpty());
+        QTRY_VERIFY(!connections(peer).isEmpty());
+        for (const QByteArray& c : connections(peer)) {
+            QVERIFY(!c.contains("getFeatures"));
+            QVERIFY(!c.contains("sayHello"));
+        }
+        screenshot(w, QStringLiteral("pin-2-wrong"));
+    }
+
+    void candidatesInAddressListOrder()
+    {
+        // A second network between the same two namespaces, with other first
+        // parts; a receiver on each, with the same last two parts.
+        const QString tag = QString::number(QCoreApplication::applicationPid() % 100000);
+        const QString ifHost = QStringLiteral("lvx") + tag, ifPeer = QStringLiteral("lvy") + tag;
+        const QStringList h = hostIp.split(QLatin1Char('.'));
+        const QString second = QStringLiteral("10.%1.%2.").arg(h.at(1).toInt() >= 250 ? 3 : h.at(1).toInt() + 1).arg(h.at(2));
+        QVERIFY(ip({"link", "add", ifHost, "type", "veth", "peer", "name", ifPeer, "netns", peerNs}));
+        auto cleanup = qScopeGuard([&] { ip({"link", "del", ifHost}); });
+        QVERIFY(ip({"addr", "add", second + "1/24", "dev", ifHost}));
+        QVERIFY(ip({"link", "set", ifHost, "up"}));
+        QVERIFY(ip({"-n", peerNs, "addr", "add", second + "2/24", "dev", ifPeer}));
+        QVERIFY(ip({"-n", peerNs, "link", "set", ifPeer, "up"}));
+        QVERIFY(ip({"route", "add", "default", "via", second + "2", "dev", ifHost, "metric", "50"}));
+
+        const QStringList locals = HardInfoManager().getLocalIpList();
+        QCOMPARE(locals.size(), 2);
+        const QString pin = pincode::pinForAddress(peerIp);
+        auto candidateFor = [&](const QString& local) { return pincode::candidate(local, pin); };
+        const QString firstTried = candidateFor(locals.at(0));
+        const QString secondTried = candidateFor(locals.at(1));
+        QVERIFY(firstTried != secondTried);
+
+        // The first candidate refuses the PIN, the second accepts it.
+        FakeReceiverProcess first, then;
+        QVERIFY(first.start({"--address", firstTried, "--channels", "command", "--pin", "000000"}, peerNs));
+        QVERIFY(then.start({"--address", secondTried, "--channels", "command", "--pin", pin}, peerNs));
+        Halvu_MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::mouseClick(w.form()->pushButton_pinCode, Qt::LeftButton);
+        typePin(w, pin);
+        QTRY_COMPARE_WITH_TIMEOUT(w.currentPage(), int(PAGE_CONNECTED), 12000);
+        QCOMPARE(w.connectedIp(), secondTried);
+        QTRY_VERIFY(!connections(first).isEmpty());
+        QCOMPARE(connections(first).first(),
+                 QByteArray("reportVer\r\n1\r\n\r\nCHECKPASSWORD\r\n") + pin.toLatin1() + "\r\n\r\n");
+        QTRY_VERIFY(!connections(then).isEmpty());
+        QCOMPARE(connections(then).first(), pinExchange(pin));
+        // The check stops at the first acceptance, so the refusing receiver
+        // hearing the PIN at all shows it was tried first.
+    }
+
+    void passwordReceiverFromTheList()
+    {
+        FakeReceiverProcess peer;
+        QVERIFY(peer.start({"--address", peerIp, "--name", "Secure Room", "--password", "--features", "40"}, peerNs));
+        const QString pin = pinOf(peer);
+        Halvu_MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* ui = w.form();
+        QTRY_COMPARE_WITH_TIMEOUT(ui->listWidget_deviceList->count(), 1, 4500);
+        QTest::mouseClick(firstRow(w)->form()->btn_connect, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(ui->lineEdit_01->isVisible() && ui->lineEdit_01->isEnabled(), 6000);
+        QCOMPARE(w.currentPage(), int(PAGE_PIN));
+        typePin(w, pin);
+        QTRY_COMPARE_WITH_TIMEOUT(w.currentPage(), int(PAGE_CONNECTED), 10000);
+        QCOMPARE(w.connectedIp(), peerIp);
+        // Picked from the list, it keeps its name.
+        QCOMPARE(ui->label_connect_device_2->text(), QStringLiteral("Secure Room"));
+        QTRY_VERIFY_WITH_TIMEOUT(connections(peer).size() >= 3, 5000);
+        const QList<QByteArray> seen = connections(peer);
+        QCOMPARE(seen.at(0), QByteArray("GETPASSWORDCONFIG\r\n1\r\n\r\n"));
+        QCOMPARE(seen.at(1), pinExchange(pin));
+        screenshot(w, QStringLiteral("pin-3-password-receiver-connected"));
+    }
+
+    void moderatorLinkHelloAndHeartbeat()
+    {
+        FakeReceiverProcess peer;
+        QVERIFY(peer.start({"--address", peerIp, "--name", "Board Room", "--features", "10000"}, peerNs));
+        Halvu_MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_COMPARE_WITH_TIMEOUT(w.form()->listWidget_deviceList->count(), 1, 4500);
+        QTest::mouseClick(firstRow(w)->form()->btn_connect, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(w.currentPage(), int(PAGE_CONNECTED), 10000);
+        QVERIFY(w.moderatorLink());
+        QVERIFY(peer.waitFor(QStringLiteral("moderator-connected"), 3000) >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(moderatorDocs(peer, "hostHeartBeat").size() >= 4, 7000);
+        const QList<ModDoc> hello = moderatorDocs(peer, "clientName");
+        QCOMPARE(hello.size(), 1);
+        QCOMPARE(hello.first().bytes, QByteArray("{\n    \"clientName\": \"Office-PC\",\n    \"clientOSType\": 0\n}"));
+        const QList<ModDoc> beats = moderatorDocs(peer, "hostHeartBeat");
+        QCOMPARE(beats.first().bytes,
+                 QByteArray("{\n    \"IsAnnotating\": 0,\n    \"IsControlling\": 0,\n    \"hostHeartBeat\": \"hostHeartBeat\"\n}"));
+        for (int i = 1; i < beats.size(); ++i) {
+            const qint64 gap = beats.at(i).ms - beats.at(i - 1).ms;
+            QVERIFY2(gap > 750 && gap < 1300, qPrintable(QString::number(gap)));
+        }
+        // Nothing but documents came: no stray bytes between them.
+        QVERIFY(peer.linesStartingWith(QStringLiteral("moderator-stray")).isEmpty());
+
+        // The user's disconnect closes the link; the farewell goes out.
+        QTest::mouseClick(w.form()->btn_disconnect_small, Qt::LeftButton);
+        QVERIFY(peer.waitFor(QStringLiteral("moderator-closed"), 3000) >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(connections(peer).contains(QByteArray("sayByebye\r\nOffice-PC\r\n2\r\n\r\n")), 5000);
+    }
+
+    void silentServiceEndsTheLink()
+    {
+        FakeReceiverProcess peer;
+        QVERIFY(peer.start({"--address", peerIp, "--name", "Board Room", "--features", "10000",
+                            "--moderator-heartbeat", "ignore"}, peerNs));
+        Halvu_MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_COMPARE_WITH_TIMEOUT(w.form()->listWidget_deviceList->count(), 1, 4500);
+        QTest::mouseClick(firstRow(w)->form()->btn_connect, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(w.currentPage(), int(PAGE_CONNECTED), 10000);
+        QSignalSpy lost(w.moderatorLink(), SIGNAL(signalCmd(short,bool)));
+        const int connected = peer.waitFor(QStringLiteral("moderator-connected"), 3000);
+        QVERIFY(connected >= 0);
+        const int closed = peer.waitFor(QStringLiteral("moderator-closed"), 10000);
+        QVERIFY(closed >= 0);
+        // Seven unanswered beats, then the sender closes: about 7 s.
+        QCOMPARE(moderatorDocs(peer, "hostHeartBeat").size(), 7);
+        const qint64 span = peer.lines.at(closed).ms - peer.lines.at(connected).ms;
+        QVERIFY2(span > 6500 && span < 8500, qPrintable(QString::number(span)));
+        QTRY_COMPARE(lost.count(), 1);
+        QCOMPARE(lost.first().at(0).value<short>(), short(CMD_DISCONNECT));
+        QCOMPARE(lost.first().at(1).toBool(), true);
+    }
+
+    void killedServiceIsNoticedWithinASecond()
+    {
+        auto* peer = new FakeReceiverProcess;
+        QVERIFY(peer->start({"--address", peerIp, "--name", "Board Room", "--features", "10000"}, peerNs));
+        Halvu_MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_COMPARE_WITH_TIMEOUT(w.form()->listWidget_deviceList->count(), 1, 4500);
+        QTest::mouseClick(firstRow(w)->form()->btn_connect, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(w.currentPage(), int(PAGE_CONNECTED), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(moderatorDocs(*peer, "hostHeartBeat").size() >= 2, 4000);
+        QSignalSpy lost(w.moderatorLink(), SIGNAL(signalCmd(short,bool)));
+        QElapsedTimer t;
+        t.start();
+        delete peer;  // the whole receiver goes
+        QTRY_VERIFY_WITH_TIMEOUT(lost.count() >= 1, 3000);
+        QVERIFY2(t.elapsed() < 1400, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(lost.first().at(0).value<short>(), short(CMD_DISCONNECT));
+        QTest::qWait(2200);
+        QCOMPARE(lost.count(), 1);
+    }
+};
+
+QTEST_MAIN(TestWindowPinModerator)
+#include "tst_window_pin_moderator.moc"
