@@ -346,7 +346,7 @@ const unsigned char* desktop_namager::secureDesktopFrame(int w, int h, bool* app
 bool desktop_namager::writePacket(const unsigned char* header, const char* data, int length)
 {
     const int fd = static_cast<int>(socket->socketDescriptor());
-    if (sendVideoPacketTo(fd, header, kVideoPacketHeaderSize, data, length, videoSendPieceBytes(), stopRequest)
+    if (sendVideoPacketTo(fd, header, kVideoPacketHeaderSize, data, length, videoSendPieceBytes(), true, stopRequest)
         == VideoSendResult::Failed) {
         socket->abort();
         return false;
@@ -360,9 +360,10 @@ int desktop_namager::sendPacket(const char* data, int length, int type, int wait
         return -1;
     unsigned char header[kVideoPacketHeaderSize];
     writeVideoPacketHeader(header, static_cast<uint32_t>(length), static_cast<uint16_t>(type), platform::tickCount());
-    // Never more than about one piece waits unsent in the kernel (see
-    // configureVideoSocket), so a slow network slows this loop down instead
-    // of building a queue of old frames.
+    // The payload in pieces of at most 600 bytes, each handed over only when
+    // less than a piece waits unsent in the kernel (see configureVideoSocket):
+    // a slow network slows this loop down instead of building a queue of old
+    // frames, while the bytes in flight are not capped.
     writePacket(header, data, length); // a failure shows as a closed socket at the next packet
     (void)wait; // every packet is waited for; callers all pass 1
     return 0;

@@ -1,5 +1,7 @@
 #include "capture/videosend.h"
 
+#include "capture/videopacket.h"
+
 #include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -62,7 +64,8 @@ static VideoSendResult writeAll(int fd, iovec* iov, int count, const std::atomic
 }
 
 VideoSendResult sendVideoPacketTo(int fd, const unsigned char* header, int headerBytes, const char* data, int length,
-                                  int pieceBytes, const std::atomic<int>& stop, VideoSendStats* stats)
+                                  int pieceBytes, bool waitForUnsent, const std::atomic<int>& stop,
+                                  VideoSendStats* stats)
 {
     if (pieceBytes <= 0) {
         iovec iov[2] = {{const_cast<unsigned char*>(header), static_cast<size_t>(headerBytes)},
@@ -74,6 +77,17 @@ VideoSendResult sendVideoPacketTo(int fd, const unsigned char* header, int heade
     for (int offset = 0; r == VideoSendResult::Sent && offset < length; offset += pieceBytes) {
         if (stop.load())
             return VideoSendResult::Stopped;
+        // A piece goes only once the kernel holds less than the unsent limit:
+        // a write that the last piece's segment still has room for would
+        // otherwise be added to it unchecked.
+        while (waitForUnsent) {
+            pollfd p {fd, POLLOUT, 0};
+            if (::poll(&p, 1, 0) != 0 || stop.load())
+                break;
+            ::poll(&p, 1, 100);
+            if (p.revents)
+                break;
+        }
         const int n = length - offset < pieceBytes ? length - offset : pieceBytes;
         iovec piece {const_cast<char*>(data) + offset, static_cast<size_t>(n)};
         r = writeAll(fd, &piece, 1, stop, stats);
@@ -81,7 +95,7 @@ VideoSendResult sendVideoPacketTo(int fd, const unsigned char* header, int heade
     return r;
 }
 
-static std::atomic<int> pieceBytesSetting{0};
+static std::atomic<int> pieceBytesSetting{kVideoChunkSize};
 
 int videoSendPieceBytes()
 {

@@ -30,13 +30,17 @@ struct VideoSendStats {
 };
 
 // Writes the header and the payload. pieceBytes > 0 hands the payload over
-// in pieces of that size, each taken before the next; 0 offers all of it at
-// once and lets the kernel take what the unsent limit allows. Waits for the
-// socket in steps of 100 ms, looking at stop in between. Never allocates.
+// in pieces of that size; with waitForUnsent each piece goes only once the
+// kernel holds less than the unsent limit (a piece that fits the room left
+// in the last segment would otherwise be added to it unchecked). 0 offers
+// all of it at once and lets the kernel take what the unsent limit allows
+// (up to one segment buffer, tens of KB). Waits for the socket in steps of
+// 100 ms, looking at stop in between. Never allocates.
 VideoSendResult sendVideoPacketTo(int fd, const unsigned char* header, int headerBytes, const char* data, int length,
-                                  int pieceBytes, const std::atomic<int>& stop, VideoSendStats* stats = nullptr);
+                                  int pieceBytes, bool waitForUnsent, const std::atomic<int>& stop,
+                                  VideoSendStats* stats = nullptr);
 
-// How the capture worker hands payloads over (see sendVideoPacketTo); the
-// benchmark compares the choices.
+// How the capture worker hands payloads over (see sendVideoPacketTo): the
+// 600-byte pieces by default, each waited for; the benchmark compares sizes.
 int videoSendPieceBytes();
 void setVideoSendPieceBytes(int bytes);

@@ -646,7 +646,8 @@ struct SendResult {
 };
 
 // First to last byte of 220 KB frames at the receiver, one every 50 ms.
-static SendResult measureSend(const VideoSocketOptions& options, int pieceBytes, int frames, const QString& log)
+static SendResult measureSend(const VideoSocketOptions& options, int pieceBytes, int frames, const QString& log,
+                              bool waitForUnsent = true)
 {
     SendResult r;
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -672,8 +673,8 @@ static SendResult measureSend(const VideoSocketOptions& options, int pieceBytes,
     for (int i = 0; i < frames; ++i) {
         unsigned char header[kVideoPacketHeaderSize];
         writeVideoPacketHeader(header, uint32_t(payload.size()), VIDEO_PACKET_FRAME, 0);
-        sendVideoPacketTo(fd, header, kVideoPacketHeaderSize, payload.data(), int(payload.size()), pieceBytes, stop,
-                          &stats);
+        sendVideoPacketTo(fd, header, kVideoPacketHeaderSize, payload.data(), int(payload.size()), pieceBytes,
+                          waitForUnsent, stop, &stats);
         QThread::msleep(50);
     }
     ::close(fd);
@@ -765,19 +766,22 @@ int main(int argc, char** argv)
     VideoSocketOptions before;
     before.unsentLimit = 0;
     before.sendBuffer = 800;
-    const SendResult sendBefore = measureSend(before, 600, sendFrames, sendLog);
+    const SendResult sendBefore = measureSend(before, 600, sendFrames, sendLog, false);
     const SendResult sendPieces = measureSend(VideoSocketOptions(), 600, sendFrames, sendLog);
     const SendResult sendWhole = measureSend(VideoSocketOptions(), 0, sendFrames, sendLog);
+    const SendResult sendMid = measureSend(VideoSocketOptions(), 16384, sendFrames, sendLog);
     // The same over a link shaped to 20 Mbit/s, where the network is slower
     // than the frames: the unsent bytes must stay small, so that the loop
     // waits instead of queueing old frames.
-    SendResult slowBefore, slowAfter;
+    SendResult slowBefore, slowPieces, slowWhole, slowAfter;
     const QString device = qEnvironmentVariable("LUMIVEX_IF_HOST");
     if (!quick && !env.peerNamespace.isEmpty() && !device.isEmpty()
         && QProcess::execute(QStringLiteral("tc"), {"qdisc", "add", "dev", device, "root", "tbf", "rate", "20mbit",
                                                     "burst", "32kbit", "latency", "200ms"}) == 0) {
-        slowBefore = measureSend(before, 600, 10, sendLog);
-        slowAfter = measureSend(VideoSocketOptions(), videoSendPieceBytes(), 10, sendLog);
+        slowBefore = measureSend(before, 600, 10, sendLog, false);
+        slowPieces = measureSend(VideoSocketOptions(), 600, 10, sendLog);
+        slowWhole = measureSend(VideoSocketOptions(), 0, 10, sendLog);
+        slowAfter = measureSend(VideoSocketOptions(), 16384, 10, sendLog);
         QProcess::execute(QStringLiteral("tc"), {"qdisc", "del", "dev", device, "root"});
     }
 
@@ -874,13 +878,16 @@ int main(int argc, char** argv)
                         QStringLiteral("%1, %2, %3").arg(num(s.mbPerSecond, 0)).arg(s.syscallsPerFrame).arg(s.maxUnsent),
                         QString(), QString(), QString()});
     };
-    const bool whole = videoSendPieceBytes() == 0;
+    const int pieces = videoSendPieceBytes();
     sendRow(QStringLiteral("220 KB frame, first to last byte, before"), sendBefore, false);
-    sendRow(QStringLiteral("220 KB frame, unsent limit, 600-byte writes"), sendPieces, !whole);
-    sendRow(QStringLiteral("220 KB frame, unsent limit, one write"), sendWhole, whole);
+    sendRow(QStringLiteral("220 KB frame, unsent limit, 600-byte writes"), sendPieces, pieces == 600);
+    sendRow(QStringLiteral("220 KB frame, unsent limit, 16 KB writes"), sendMid, pieces == 16384);
+    sendRow(QStringLiteral("220 KB frame, unsent limit, one write"), sendWhole, pieces == 0);
     if (!std::isnan(slowBefore.median)) {
         sendRow(QStringLiteral("20 Mbit/s link, 220 KB frame, before"), slowBefore, false);
-        sendRow(QStringLiteral("20 Mbit/s link, 220 KB frame, now"), slowAfter, false);
+        sendRow(QStringLiteral("20 Mbit/s link, 220 KB frame, 600-byte writes"), slowPieces, false);
+        sendRow(QStringLiteral("20 Mbit/s link, 220 KB frame, one write"), slowWhole, false);
+        sendRow(QStringLiteral("20 Mbit/s link, 220 KB frame, 16 KB writes"), slowAfter, false);
     }
 
     printf("\n1920x1080, %d CPUs, load %s; receiver %s%s; moving/still %d s after %d s, %d flips a series\n\n",
