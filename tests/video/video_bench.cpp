@@ -727,6 +727,7 @@ int main(int argc, char** argv)
     cli.addOption({"no-ffmpeg", "skip the FFmpeg comparison"});
     cli.addOption({"quick", "a smoke run of a few seconds: every measure once, briefly, without FFmpeg"});
     cli.addOption({"keep", "keep the logs of the receiver and the flips"});
+    cli.addOption({"moving-only", "measure moving content only (to compare thread counts)"});
     cli.addOption({"trace-allocations", "print the call stacks of the capture thread's allocations"});
     cli.process(app);
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
@@ -761,8 +762,9 @@ int main(int argc, char** argv)
     QProcess* annexb = startChild({"--receive", env.peerIp, QString::number(PORT_VIDEO + 1), "annexb", "decode", annexbLog, life}, true);
     QProcess* sendSink = startChild({"--receive", env.peerIp, QString::number(PORT_VIDEO + 2), "framed", "count", sendLog, life}, true);
 
+    const bool movingOnly = cli.isSet("moving-only");
     // 1. The link: 220 KB frames.
-    const int sendFrames = quick ? 5 : 60;
+    const int sendFrames = quick ? 5 : movingOnly ? 1 : 60;
     VideoSocketOptions before;
     before.unsentLimit = 0;
     before.sendBuffer = 800;
@@ -775,7 +777,7 @@ int main(int argc, char** argv)
     // waits instead of queueing old frames.
     SendResult slowBefore, slowPieces, slowWhole, slowAfter;
     const QString device = qEnvironmentVariable("LUMIVEX_IF_HOST");
-    if (!quick && !env.peerNamespace.isEmpty() && !device.isEmpty()
+    if (!quick && !movingOnly && !env.peerNamespace.isEmpty() && !device.isEmpty()
         && QProcess::execute(QStringLiteral("tc"), {"qdisc", "add", "dev", device, "root", "tbf", "rate", "20mbit",
                                                     "burst", "32kbit", "latency", "200ms"}) == 0) {
         slowBefore = measureSend(before, 600, 10, sendLog, false);
@@ -792,6 +794,14 @@ int main(int argc, char** argv)
         results.push_back(measure(t.toInt(), warmup, seconds));
     const double ffMoving = withFfmpeg ? measureFfmpegCpu(warmup, seconds) : NAN;
     endChild(animation);
+    if (movingOnly) {
+        for (const Result& x : results)
+            printf("x264 threads %d: capture to last byte %.2f ms (encode %.2f), CPU %.1f ms/frame, %.1f fps\n",
+                   x.threads, x.total, x.encode, x.cpuPerFrame, x.fps);
+        for (QProcess* p : {framed, annexb, sendSink})
+            endChild(p);
+        return 0;
+    }
 
     // 3. A still desktop.
     const Result still = measure(results.front().threads, warmup, seconds);
