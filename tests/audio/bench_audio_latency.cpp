@@ -204,7 +204,7 @@ int main(int argc, char** argv)
 
     const std::vector<qint64> clicks = player.clickTimes();
     const std::vector<qint64> arrivals = clickArrivals(sink);
-    if (qEnvironmentVariableIsSet("BENCH_DEBUG")) {
+    if (qEnvironmentVariableIsSet("LUMIVEX_BENCH_DEBUG")) {
         for (qint64 c : clicks)
             fprintf(stderr, "click %.1f\n", (c - clicks.front()) / 1e6);
         for (qint64 a : arrivals)

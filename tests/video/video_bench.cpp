@@ -232,7 +232,7 @@ static QImage mosaic(int index)
         return seed;
     };
     QPainter p(&image);
-    const int tile = qEnvironmentVariableIntValue("BENCH_TILE") > 0 ? qEnvironmentVariableIntValue("BENCH_TILE") : 24;
+    const int tile = 24;
     for (int y = 0; y < 1080; y += tile)
         for (int x = 0; x < 1920; x += tile)
             p.fillRect(x, y, tile, tile, QColor::fromRgb(next() & 0xffffff));
