@@ -519,12 +519,14 @@ void desktop_namager::doWork()
             bool secure = false;
             const unsigned char* frame = secureDesktopFrame(w, h, &secure);
             int grabUs = 0;
+            auto inHand = preciseStart;
             if (!secure && grabber) {
                 const uint32_t t0 = platform::tickCount();
                 grabber->setDrawCursor(drawCursorEnabled.load());
                 frame = grabber->capture();
                 captureMs = static_cast<int>(platform::tickCount() - t0);
                 grabUs = microsecondsSince(preciseStart);
+                inHand = std::chrono::steady_clock::now();
             }
             if (!frame) {
                 // A duplication grabber that never got a frame: the plain
@@ -574,7 +576,8 @@ void desktop_namager::doWork()
             updateStats(n, captureMs, encodeMs);
             if (frameProbe) {
                 const FrameTimings t{grabUs, encoder->lastConvertUs, encoder->lastEncodeUs,
-                                     microsecondsSince(sendStart), microsecondsSince(preciseStart), n};
+                                     microsecondsSince(sendStart), microsecondsSince(preciseStart), n,
+                                     microsecondsSince(inHand)};
                 frameProbe(frameProbeContext, t);
             }
         }

@@ -47,6 +47,7 @@ struct FrameTimings {
     int sendUs;
     int totalUs;      // from the start of the grab to the last byte handed to the socket
     int bytes;
+    int inHandUs;     // from the grab's return (a waiting grabber has seen a change) to the last byte
 };
 using FrameProbe = void (*)(void* context, const FrameTimings& timings);
 
