@@ -153,7 +153,7 @@ int posix_memalign(void** out, size_t alignment, size_t n)
 // Full-screen content that moves everywhere, like scrolling a page.
 class Animation : public QWidget {
 public:
-    Animation() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
+    explicit Animation(int periodMs) : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setGeometry(0, 0, 1920, 1080);
@@ -162,7 +162,7 @@ public:
             ++tick;
             update();
         });
-        timer->start(33);
+        timer->start(periodMs);
     }
 
 protected:
@@ -191,7 +191,7 @@ private:
 static int runAnimation(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    Animation a;
+    Animation a(argc > 2 ? std::max(1, atoi(argv[2])) : 33);
     a.show();
     QTimer::singleShot(500, [] {
         printf("ready\n");
@@ -795,6 +795,17 @@ int main(int argc, char** argv)
     for (const QString& t : cli.value("threads").split(','))
         results.push_back(measure(t.toInt(), warmup, seconds));
     const double ffMoving = withFfmpeg ? measureFfmpegCpu(warmup, seconds) : NAN;
+    // The frame rate held on moving content when 60 are asked for (a
+    // grabber that waits for changes sends fewer on a still screen).
+    Result moving60;
+    if (!movingOnly) {
+        // Content that changes faster than 60 times a second.
+        endChild(animation);
+        animation = startChild({"--animate", "8"});
+        env.fps = 60;
+        moving60 = measure(results.front().threads, warmup, quick ? 1 : std::max(2, seconds / 2));
+        env.fps = 20;
+    }
     endChild(animation);
     if (movingOnly) {
         for (const Result& x : results)
@@ -857,8 +868,7 @@ int main(int argc, char** argv)
                                    : QStringLiteral("-"),
                         QString(), QString()});
         rows.push_back({QStringLiteral("  frames per second at the receiver"), num(s.ours.fps), num(s.ff.fps),
-                        s.fps == 60 ? QStringLiteral("60") : QString(),
-                        s.fps == 60 ? verdict(s.ours.fps >= 59 && s.ours.fps <= 61) : QString()});
+                        QString(), QString()});
         rows.push_back({QStringLiteral("  frames not decoded"), QString::number(s.ours.undecoded),
                         withFfmpeg ? QString::number(s.ff.undecoded) : QStringLiteral("-"), QStringLiteral("0"),
                         verdict(s.ours.undecoded == 0)});
@@ -873,6 +883,10 @@ int main(int argc, char** argv)
                     std::isnan(qStill) ? QStringLiteral("not compared")
                                        : verdict(qStill <= 0.2) + QStringLiteral(" (%1x)").arg(num(qStill, 2))});
     rows.push_back({QStringLiteral("frames per second, moving"), num(r.fps), QString(), QString::number(env.fps), QString()});
+    rows.push_back({QStringLiteral("frames per second, moving, 60 asked"), num(moving60.fps), QString(),
+                    QStringLiteral("60"), verdict(moving60.fps >= 59 && moving60.fps <= 61)});
+    rows.push_back({QStringLiteral("  capture to last byte median ms"), num(moving60.inHand, 2), QString(), QString(),
+                    QString()});
     rows.push_back({QStringLiteral("grab / convert / encode / send median ms"),
                     QStringLiteral("%1 / %2 / %3 / %4").arg(num(r.grab, 2), num(r.convert, 2), num(r.encode, 2), num(r.send, 2)),
                     QString(), QString(), QString()});
