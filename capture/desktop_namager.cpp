@@ -8,12 +8,9 @@
 #include "capture/uacframes.h"
 #include "capture/videoencoder.h"
 #include "capture/videopacket.h"
+#include "capture/videosend.h"
 #include "platform/clock.h"
 #include "platform/x11screen.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
 
 #include <QFile>
 #include <QHostAddress>
@@ -32,6 +29,7 @@ extern "C" {
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 // Once a duplication grabber failed before its first frame, every later
 // screen grabber of the process is the plain one.
@@ -368,30 +366,17 @@ const unsigned char* desktop_namager::secureDesktopFrame(int w, int h, bool* app
 }
 
 // Hands bytes to the kernel directly: a write through QTcpSocket that the
-// small send buffer cannot take at once makes Qt register a write notifier,
-// which allocates, for most frames. Waits until all is taken or a stop is
-// requested, looking at the stop request every 100 ms. False when
-// the connection is gone; the socket is then closed, so the next packet
-// finds it unconnected.
-bool desktop_namager::writeFully(const char* data, int length)
+// kernel cannot take at once makes Qt register a write notifier, which
+// allocates. Waits until all is taken or a stop is requested, looking at the
+// stop request every 100 ms. False when the connection is gone; the socket
+// is then closed, so the next packet finds it unconnected.
+bool desktop_namager::writePacket(const unsigned char* header, const char* data, int length)
 {
     const int fd = static_cast<int>(socket->socketDescriptor());
-    int done = 0;
-    while (done < length) {
-        const ssize_t n = ::send(fd, data + done, length - done, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            done += static_cast<int>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (stopRequest.load())
-                return true;
-            pollfd p {fd, POLLOUT, 0};
-            ::poll(&p, 1, 100);
-        } else {
-            socket->abort();
-            return false;
-        }
+    if (sendVideoPacketTo(fd, header, kVideoPacketHeaderSize, data, length, videoSendPieceBytes(), true, stopRequest)
+        == VideoSendResult::Failed) {
+        socket->abort();
+        return false;
     }
     return true;
 }
@@ -402,20 +387,12 @@ int desktop_namager::sendPacket(const char* data, int length, int type, int wait
         return -1;
     unsigned char header[kVideoPacketHeaderSize];
     writeVideoPacketHeader(header, static_cast<uint32_t>(length), static_cast<uint16_t>(type), platform::tickCount());
-    if (!writeFully(reinterpret_cast<const char*>(header), sizeof header))
-        return 0; // the next packet finds the socket closed
-    // The payload in pieces of at most 600 bytes, each handed over before the
-    // next, so that no more than about one piece ever waits in this program.
-    int offset = 0;
-    while (stopRequest.load() == 0 && socket->state() == QAbstractSocket::ConnectedState) {
-        const int chunk = std::min(kVideoChunkSize, length - offset);
-        if (!writeFully(data + offset, chunk))
-            break;
-        offset += chunk;
-        if (offset >= length)
-            break;
-    }
-    (void)wait; // every piece is waited for; callers all pass 1
+    // The payload in pieces of at most 600 bytes, each handed over only when
+    // less than a piece waits unsent in the kernel (see configureVideoSocket):
+    // a slow network slows this loop down instead of building a queue of old
+    // frames, while the bytes in flight are not capped.
+    writePacket(header, data, length); // a failure shows as a closed socket at the next packet
+    (void)wait; // every packet is waited for; callers all pass 1
     return 0;
 }
 
@@ -429,8 +406,8 @@ bool desktop_namager::sendEncoded(const unsigned char* data, int n)
     if (!sendConfig.load())
         return sendPacket(bytes, n, VIDEO_PACKET_FRAME, 1) >= 0;
 
-    AVCodecContext* c = encoder->context;
-    if (sendPacket(reinterpret_cast<const char*>(c->extradata), c->extradata_size, VIDEO_PACKET_CONFIG, 1) < 0)
+    if (sendPacket(reinterpret_cast<const char*>(encoder->parameterSets), encoder->parameterSetsSize,
+                   VIDEO_PACKET_CONFIG, 1) < 0)
         return false;
     const int k = findStartCode(data, n);
     if (k < 0) {
@@ -476,9 +453,9 @@ void desktop_namager::doWork()
 
     socket = new QTcpSocket;
     socket->connectToHost(QHostAddress(*peerAddress), port, QIODevice::ReadWrite);
-    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 800);
-    const uint32_t interval = 1000 / video.fps;
+    // Exact to the nanosecond: a whole-millisecond interval would make 60
+    // frames a second into 62.5.
+    const std::chrono::nanoseconds interval(1000000000LL / video.fps);
     lastReport = platform::tickCount();
 
     if (!socket->waitForConnected(3000)) {
@@ -486,14 +463,16 @@ void desktop_namager::doWork()
         status.store(STATUS_ERROR_CONNECT_H264);
         QThread::msleep(40);
     } else {
-        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        if (!configureVideoSocket(static_cast<int>(socket->socketDescriptor()))) {
+            QLOG_DEBUG() << "desktop_namager: video socket options refused:" << strerror(errno);
+        }
         ScreenCaptureInit();
         // Frames start on a running deadline, one interval after the one
         // before: a sleep that ends late, or a clock read just before its
         // millisecond turns, does not push every later frame back, so the
         // configured rate is kept. A round more than an interval late starts
         // the count afresh instead of racing to catch up.
-        uint32_t deadline = 0;
+        std::chrono::steady_clock::time_point deadline;
         bool firstRound = true;
         int captureMs = 0;
         bool retrying = false;
@@ -504,11 +483,8 @@ void desktop_namager::doWork()
                 ScreenCaptureUninit();
                 break;
             }
-            if (!firstRound) {
-                const int32_t rest = static_cast<int32_t>(deadline - platform::tickCount());
-                if (rest > 5) // a round that is nearly due starts at once
-                    QThread::msleep(static_cast<unsigned long>(rest));
-            }
+            if (!firstRound)
+                std::this_thread::sleep_until(deadline);
 
             int w, h;
             captureSize(&w, &h);
@@ -560,20 +536,22 @@ void desktop_namager::doWork()
 
             const uint32_t captureStart = platform::tickCount();
             const auto preciseStart = std::chrono::steady_clock::now();
-            if (firstRound || static_cast<int32_t>(captureStart - deadline) > static_cast<int32_t>(interval))
-                deadline = captureStart + interval;
+            if (firstRound || preciseStart - deadline > interval)
+                deadline = preciseStart + interval;
             else
                 deadline += interval;
             firstRound = false;
             bool secure = false;
             const unsigned char* frame = secureDesktopFrame(w, h, &secure);
             int grabUs = 0;
+            auto inHand = preciseStart;
             if (!secure && grabber) {
                 const uint32_t t0 = platform::tickCount();
                 grabber->setDrawCursor(drawCursorEnabled.load());
                 frame = grabber->capture();
                 captureMs = static_cast<int>(platform::tickCount() - t0);
                 grabUs = microsecondsSince(preciseStart);
+                inHand = std::chrono::steady_clock::now();
             }
             if (!frame) {
                 // A duplication grabber that never got a frame: the plain
@@ -624,7 +602,8 @@ void desktop_namager::doWork()
             updateStats(n, captureMs, encodeMs);
             if (frameProbe) {
                 const FrameTimings t{grabUs, encoder->lastConvertUs, encoder->lastEncodeUs,
-                                     microsecondsSince(sendStart), microsecondsSince(preciseStart), n};
+                                     microsecondsSince(sendStart), microsecondsSince(preciseStart), n,
+                                     microsecondsSince(inHand)};
                 frameProbe(frameProbeContext, t);
             }
         }

@@ -53,6 +53,7 @@ struct FrameTimings {
     int sendUs;
     int totalUs;      // from the start of the grab to the last byte handed to the socket
     int bytes;
+    int inHandUs;     // from the grab's return (a waiting grabber has seen a change) to the last byte
 };
 using FrameProbe = void (*)(void* context, const FrameTimings& timings);
 
@@ -125,7 +126,7 @@ private:
     const unsigned char* secureDesktopFrame(int w, int h, bool* applies);
     void openEncoder(int w, int h);
     bool sendEncoded(const unsigned char* data, int n);
-    bool writeFully(const char* data, int length);
+    bool writePacket(const unsigned char* header, const char* data, int length);
     void retireThread();
 
     QMutex mutex;

@@ -1,6 +1,9 @@
 # Video capture: grabber interface, screen grabber, H.264 encoder wrapper and
 # the capture-and-encode worker that streams to the receiver.
-pkg_check_modules(LUMIVEX_VIDEO_AV REQUIRED IMPORTED_TARGET libavcodec libavutil libswscale)
+pkg_check_modules(LUMIVEX_VIDEO_AV REQUIRED IMPORTED_TARGET libavcodec libavutil libswscale x264)
+# libyuv ships no pkg-config file in Debian.
+find_path(LUMIVEX_LIBYUV_INCLUDE libyuv.h REQUIRED)
+find_library(LUMIVEX_LIBYUV yuv REQUIRED)
 add_library(lumivex_video STATIC
   ${CMAKE_CURRENT_LIST_DIR}/IScreenGrabber.h
   ${CMAKE_CURRENT_LIST_DIR}/capturebackends.h
@@ -11,8 +14,11 @@ add_library(lumivex_video STATIC
   ${CMAKE_CURRENT_LIST_DIR}/pointershape.cpp
   ${CMAKE_CURRENT_LIST_DIR}/desktop_namager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/videoencoder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/videosend.h
+  ${CMAKE_CURRENT_LIST_DIR}/videosend.cpp
   ${CMAKE_CURRENT_LIST_DIR}/videopacket.h
   ${CMAKE_CURRENT_LIST_DIR}/uacframes.h)
 target_link_libraries(lumivex_video PUBLIC lumivex_core lumivex_x11 lumivex_platform Qt5::Network
-  PkgConfig::LUMIVEX_VIDEO_AV)
+  PkgConfig::LUMIVEX_VIDEO_AV ${LUMIVEX_LIBYUV})
+target_include_directories(lumivex_video PRIVATE ${LUMIVEX_LIBYUV_INCLUDE})
 lumivex_register_lib(lumivex_video)

@@ -5,20 +5,13 @@
 #include "app/settings.h"
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/cpu.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/log.h>
-#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
+#include <x264.h>
 }
+#include <libyuv/convert.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,115 +35,15 @@ void setVideoEncoderThreads(int threads)
     encoderThreads.store(threads > 0 ? threads : kEncoderThreads);
 }
 
+struct X264Picture {
+    x264_picture_t in;
+    x264_picture_t out;
+};
+
 static int microsecondsSince(std::chrono::steady_clock::time_point t)
 {
     return static_cast<int>(
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t).count());
-}
-
-// Colour conversion of a full HD frame takes about 10 ms on one core, as
-// long as the encoding itself: at the source size it is split into bands
-// of rows converted side by side, which takes most of it off the time
-// from grab to send (the CPU time stays the same). A scaled source keeps
-// the one scaler, whose filters reach across rows.
-static constexpr int kConvertBands = 4;
-
-struct ConvertBands {
-    int count = 0;
-    SwsContext* scaler[kConvertBands] = {};
-    int firstRow[kConvertBands] = {};
-    int rows[kConvertBands] = {};
-    std::vector<std::thread> helpers;
-    std::mutex mutex;
-    std::condition_variable start;
-    std::condition_variable finished;
-    uint64_t generation = 0;
-    int pending = 0;
-    bool quit = false;
-    const uint8_t* source = nullptr;
-    int sourceStride = 0;
-    AVFrame* target = nullptr;
-
-    void convert(int band)
-    {
-        const int y = firstRow[band];
-        const uint8_t* src[1] = {source + static_cast<size_t>(y) * sourceStride};
-        const int stride[1] = {sourceStride};
-        uint8_t* dst[3] = {target->data[0] + static_cast<size_t>(y) * target->linesize[0],
-                           target->data[1] + static_cast<size_t>(y / 2) * target->linesize[1],
-                           target->data[2] + static_cast<size_t>(y / 2) * target->linesize[2]};
-        sws_scale(scaler[band], src, stride, 0, rows[band], dst, target->linesize);
-    }
-
-    void helper(int band)
-    {
-        platform::installThreadReserveStack();
-        uint64_t seen = 0;
-        for (;;) {
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                start.wait(lock, [&] { return quit || generation != seen; });
-                if (quit)
-                    return;
-                seen = generation;
-            }
-            convert(band);
-            std::lock_guard<std::mutex> lock(mutex);
-            if (--pending == 0)
-                finished.notify_one();
-        }
-    }
-
-    void run(const uint8_t* bgra, int stride, AVFrame* frame)
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            source = bgra;
-            sourceStride = stride;
-            target = frame;
-            pending = count - 1;
-            ++generation;
-        }
-        start.notify_all();
-        convert(0);
-        std::unique_lock<std::mutex> lock(mutex);
-        finished.wait(lock, [&] { return pending == 0; });
-    }
-
-    ~ConvertBands()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            quit = true;
-        }
-        start.notify_all();
-        for (std::thread& t : helpers)
-            t.join();
-        for (SwsContext* s : scaler)
-            sws_freeContext(s);
-    }
-};
-
-static ConvertBands* makeConvertBands(int width, int height)
-{
-    const int bandRows = (height / kConvertBands) & ~1;
-    if (bandRows < 16)
-        return nullptr;
-    auto* b = new ConvertBands;
-    b->count = kConvertBands;
-    for (int i = 0; i < kConvertBands; ++i) {
-        b->firstRow[i] = i * bandRows;
-        b->rows[i] = i == kConvertBands - 1 ? height - i * bandRows : bandRows;
-        b->scaler[i] = sws_getContext(width, b->rows[i], AV_PIX_FMT_BGRA, width, b->rows[i], AV_PIX_FMT_YUV420P,
-                                      SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
-        if (!b->scaler[i]) {
-            delete b;
-            return nullptr;
-        }
-    }
-    for (int i = 1; i < kConvertBands; ++i)
-        b->helpers.emplace_back(&ConvertBands::helper, b, i);
-    return b;
 }
 
 QSize videoEncodeSize(int sourceWidth, int sourceHeight, int requestedWidth, int requestedHeight)
@@ -173,6 +66,44 @@ QSize videoEncodeSize(int sourceWidth, int sourceHeight, int requestedWidth, int
     return QSize((w + 1) & ~1, (h + 1) & ~1);
 }
 
+// The settings FFmpeg's libx264 encoder derives from the capture worker's
+// codec context (bit rate, rate-control buffer and maximum, quantiser blur
+// and compression, key-frame interval, one reference, no B-frames, slice
+// threads, parameter sets kept out of the stream), on the "superfast" preset
+// with the "zerolatency" tune. Driving x264 directly saves libavcodec's
+// packet, side-data and frame-reference allocations on every frame.
+static bool x264Settings(x264_param_t* x, const VideoEncoderParams& p, int width, int height)
+{
+    if (x264_param_default_preset(x, "superfast", "zerolatency") < 0)
+        return false;
+    x->i_log_level = X264_LOG_NONE;
+    x->i_csp = X264_CSP_I420;
+    x->i_width = width;
+    x->i_height = height;
+    if (p.bitRate) {
+        x->rc.i_bitrate = p.bitRate / 1000;
+        x->rc.i_rc_method = X264_RC_ABR;
+    }
+    x->rc.i_vbv_buffer_size = static_cast<int>(static_cast<float>(p.bitRate) * p.bufferSizeFactor) / 1000;
+    x->rc.i_vbv_max_bitrate = static_cast<int>(static_cast<float>(p.bitRate) * p.maxRateFactor) / 1000;
+    x->rc.f_qblur = p.qblur;
+    x->rc.f_qcompress = p.qcompress;
+    x->i_keyint_max = p.gopSize;
+    x->i_keyint_min = p.fps;
+    x->i_bframe = 0;
+    x->i_frame_reference = 1;
+    x->i_fps_num = p.fps;
+    x->i_fps_den = 1;
+    x->i_timebase_num = 1;
+    x->i_timebase_den = p.fps;
+    x->i_threads = encoderThreads.load();
+    x->b_sliced_threads = 1;
+    x->b_open_gop = 0;
+    x->b_repeat_headers = 0;
+    x->b_annexb = 1;
+    return true;
+}
+
 VideoEncoder* openVideoEncoder(VideoEncoderParams p)
 {
     const QSize size = videoEncodeSize(p.sourceWidth, p.sourceHeight, p.requestedWidth, p.requestedHeight);
@@ -188,66 +119,59 @@ VideoEncoder* openVideoEncoder(VideoEncoderParams p)
     e->encodeHeight = size.height();
     debugTrace("encode size %dx%d", e->encodeWidth, e->encodeHeight);
 
-    av_log_set_level(AV_LOG_QUIET);
-    e->codec = avcodec_find_encoder_by_name("libx264");
-    if (!e->codec) {
-        QLOG_ERROR() << "openVideoEncoder: FFmpeg has no libx264 encoder";
+    x264_param_t x;
+    if (!x264Settings(&x, p, e->encodeWidth, e->encodeHeight) || !(e->x264 = x264_encoder_open(&x))) {
+        QLOG_ERROR() << "openVideoEncoder: libx264 refused" << e->encodeWidth << "x" << e->encodeHeight;
         closeVideoEncoder(e);
         return nullptr;
     }
-    debugTrace("codec %s, %d CPUs", e->codec->name, av_cpu_count());
-    AVCodecContext* c = avcodec_alloc_context3(e->codec);
-    e->context = c;
-    c->bit_rate = p.bitRate;
-    c->width = e->encodeWidth;
-    c->height = e->encodeHeight;
-    c->flags2 |= AV_CODEC_FLAG2_FAST;
-    c->thread_count = encoderThreads.load();
-    c->thread_type = FF_THREAD_SLICE;
-    c->flags |= AV_CODEC_FLAG_LOW_DELAY | AV_CODEC_FLAG_GLOBAL_HEADER;
-    c->time_base = AVRational{1, p.fps};
-    c->gop_size = p.gopSize;
-    c->keyint_min = p.fps;
-    c->qblur = p.qblur;
-    c->qcompress = p.qcompress;
-    c->rc_max_rate = static_cast<int>(static_cast<float>(p.bitRate) * p.maxRateFactor);
-    c->rc_buffer_size = static_cast<int>(static_cast<float>(p.bitRate) * p.bufferSizeFactor);
-    c->max_b_frames = 0;
-    c->pix_fmt = AV_PIX_FMT_YUV420P;
-    c->refs = 1;
+    debugTrace("x264 core %d, %d slice threads", X264_BUILD, x.i_threads);
 
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "preset", "superfast", 0);
-    av_dict_set(&options, "tune", "zerolatency", 0);
-    const int rc = avcodec_open2(c, e->codec, &options);
-    av_dict_free(&options);
-    if (rc < 0) {
-        char text[AV_ERROR_MAX_STRING_SIZE] = {};
-        av_strerror(rc, text, sizeof text);
-        QLOG_ERROR() << "openVideoEncoder: libx264 refused" << e->encodeWidth << "x" << e->encodeHeight << text;
-        closeVideoEncoder(e);
-        return nullptr;
+    // The parameter sets travel in the configuration packet; the SEI that
+    // comes with them goes ahead of the first frame instead.
+    x264_nal_t* nals = nullptr;
+    int count = 0;
+    const int headerBytes = x264_encoder_headers(e->x264, &nals, &count);
+    e->parameterSets = static_cast<unsigned char*>(malloc(headerBytes > 0 ? headerBytes : 1));
+    e->sei = static_cast<unsigned char*>(malloc(headerBytes > 0 ? headerBytes : 1));
+    for (int i = 0; i < count && e->parameterSets && e->sei; ++i) {
+        if (nals[i].i_type == NAL_SEI) {
+            memcpy(e->sei + e->seiSize, nals[i].p_payload, nals[i].i_payload);
+            e->seiSize += nals[i].i_payload;
+        } else {
+            memcpy(e->parameterSets + e->parameterSetsSize, nals[i].p_payload, nals[i].i_payload);
+            e->parameterSetsSize += nals[i].i_payload;
+        }
     }
 
-    e->frame = av_frame_alloc();
-    e->frame->format = AV_PIX_FMT_YUV420P;
-    e->frame->width = e->encodeWidth;
-    e->frame->height = e->encodeHeight;
-    e->frame->pts = 0;
-    // One reference-counted picture, made once: the encoder takes a reference
-    // to it instead of copying a plain buffer for every frame. 32-byte aligned
-    // planes keep swscale and x264 on their vector paths.
-    if (av_frame_get_buffer(e->frame, 32) == 0)
-        e->pictureBuffer = e->frame->data[0];
+    // 64-byte aligned rows keep libyuv and x264 on their vector paths.
+    const int lumaStride = (e->encodeWidth + 63) & ~63;
+    const int chromaStride = (e->encodeWidth / 2 + 63) & ~63;
+    e->strides[0] = lumaStride;
+    e->strides[1] = e->strides[2] = chromaStride;
+    const size_t lumaBytes = static_cast<size_t>(lumaStride) * e->encodeHeight;
+    const size_t chromaBytes = static_cast<size_t>(chromaStride) * (e->encodeHeight / 2);
+    e->planes = static_cast<unsigned char*>(aligned_alloc(64, (lumaBytes + 2 * chromaBytes + 63) & ~size_t(63)));
+    e->input = static_cast<X264Picture*>(calloc(1, sizeof(X264Picture)));
+    if (e->input) {
+        x264_picture_init(&e->input->in);
+        x264_picture_t& in = e->input->in;
+        in.img.i_csp = X264_CSP_I420;
+        in.img.i_plane = 3;
+        in.img.plane[0] = e->planes;
+        in.img.plane[1] = e->planes + lumaBytes;
+        in.img.plane[2] = e->planes + lumaBytes + chromaBytes;
+        for (int i = 0; i < 3; ++i)
+            in.img.i_stride[i] = e->strides[i];
+    }
 
-    e->scaler = sws_getContext(e->sourceWidth, e->sourceHeight, AV_PIX_FMT_BGRA, e->encodeWidth, e->encodeHeight,
-                               AV_PIX_FMT_YUV420P, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
-    if (e->sourceWidth == e->encodeWidth && e->sourceHeight == e->encodeHeight)
-        e->bands = makeConvertBands(e->encodeWidth, e->encodeHeight);
-    e->packet = av_packet_alloc();
+    if (e->sourceWidth != e->encodeWidth || e->sourceHeight != e->encodeHeight)
+        e->scaler = sws_getContext(e->sourceWidth, e->sourceHeight, AV_PIX_FMT_BGRA, e->encodeWidth, e->encodeHeight,
+                                   AV_PIX_FMT_YUV420P, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
     e->outputBuffer = static_cast<unsigned char*>(malloc(kVideoOutputCapacity));
-    if (!e->scaler || !e->packet || !e->outputBuffer || !e->pictureBuffer) {
-        QLOG_ERROR() << "openVideoEncoder: out of memory or no scaler";
+    if ((e->sourceWidth != e->encodeWidth && !e->scaler) || (e->sourceHeight != e->encodeHeight && !e->scaler)
+        || !e->outputBuffer || !e->planes || !e->input || !e->parameterSets || !e->sei || headerBytes <= 0) {
+        QLOG_ERROR() << "openVideoEncoder: out of memory, no scaler or no parameter sets";
         closeVideoEncoder(e);
         return nullptr;
     }
@@ -260,47 +184,66 @@ void encodeVideoFrame(VideoEncoder* e, const unsigned char* bgra, unsigned char*
     *length = 0;
     if (!e || !bgra)
         return;
-    // The encoder has let go of the picture by now; should it ever keep it,
-    // this makes a fresh one instead of writing under it.
-    if (av_frame_make_writable(e->frame) < 0)
-        return;
-    const uint8_t* src[1] = {bgra};
-    const int stride[1] = {e->sourceWidth * 4};
-    auto t0 = std::chrono::steady_clock::now();
-    if (e->bands)
-        e->bands->run(bgra, stride[0], e->frame);
-    else
-        sws_scale(e->scaler, src, stride, 0, e->sourceHeight, e->frame->data, e->frame->linesize);
-    e->lastConvertUs = microsecondsSince(t0);
-    t0 = std::chrono::steady_clock::now();
-
-    e->frame->pts += 1;
-    e->frame->pict_type = e->forceKeyFrame ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-    e->forceKeyFrame = false;
-    if (avcodec_send_frame(e->context, e->frame) < 0) {
-        e->lastEncodeUs = microsecondsSince(t0);
-        return;
+    const auto t0 = std::chrono::steady_clock::now();
+    x264_picture_t& in = e->input->in;
+    if (e->scaler) {
+        const uint8_t* src[1] = {bgra};
+        const int stride[1] = {e->sourceWidth * 4};
+        sws_scale(e->scaler, src, stride, 0, e->sourceHeight, in.img.plane, e->strides);
+    } else {
+        // BGRA in memory is libyuv's "ARGB" (a little-endian word); the
+        // conversion is BT.601 limited range like swscale's, about ten times
+        // faster than swscale's on one core.
+        libyuv::ARGBToI420(bgra, e->sourceWidth * 4, in.img.plane[0], e->strides[0], in.img.plane[1], e->strides[1],
+                           in.img.plane[2], e->strides[2], e->encodeWidth, e->encodeHeight);
     }
-    int written = 0;
-    bool dropped = false;
-    while (avcodec_receive_packet(e->context, e->packet) == 0) {
-        if (written + e->packet->size > capacity) {
-            printf("Frame too large for buffer (size: %d needed: %d)\n", capacity, e->packet->size);
-            fflush(stdout);
-            dropped = true;
-        } else {
-            memcpy(out + written, e->packet->data, e->packet->size);
-            written += e->packet->size;
-        }
-        av_packet_unref(e->packet);
+    e->lastConvertUs = microsecondsSince(t0);
+    *length = capacity;
+    encodeVideoPlanes(e, in.img.plane, e->strides, out, length);
+}
+
+void encodeVideoPlanes(VideoEncoder* e, const unsigned char* const planes[3], const int strides[3], unsigned char* out,
+                       int* length)
+{
+    const int capacity = *length;
+    *length = 0;
+    if (!e)
+        return;
+    const auto t0 = std::chrono::steady_clock::now();
+    x264_picture_t& in = e->input->in;
+    unsigned char* own[3] = {in.img.plane[0], in.img.plane[1], in.img.plane[2]};
+    for (int i = 0; i < 3; ++i) {
+        in.img.plane[i] = const_cast<unsigned char*>(planes[i]);
+        in.img.i_stride[i] = strides[i];
+    }
+    in.i_pts = ++e->pts;
+    in.i_type = e->forceKeyFrame ? X264_TYPE_KEYFRAME : X264_TYPE_AUTO;
+    e->forceKeyFrame = false;
+    x264_nal_t* nals = nullptr;
+    int count = 0;
+    const int bytes = x264_encoder_encode(e->x264, &nals, &count, &in, &e->input->out);
+    for (int i = 0; i < 3; ++i) {
+        in.img.plane[i] = own[i];
+        in.img.i_stride[i] = e->strides[i];
     }
     e->lastEncodeUs = microsecondsSince(t0);
-    if (dropped) {
+    if (bytes <= 0)
+        return;
+    // x264 hands the NAL units of a frame out one after another in memory.
+    const int sei = e->seiSize;
+    if (sei + bytes > capacity) {
+        printf("Frame too large for buffer (size: %d needed: %d)\n", capacity, sei + bytes);
+        fflush(stdout);
         // Later frames refer to the one dropped; start afresh from a key frame.
         e->forceKeyFrame = true;
         return;
     }
-    *length = written;
+    if (sei) {
+        memcpy(out, e->sei, sei);
+        e->seiSize = 0;
+    }
+    memcpy(out + sei, nals[0].p_payload, bytes);
+    *length = sei + bytes;
 }
 
 void requestVideoKeyFrame(VideoEncoder* e)
@@ -313,11 +256,13 @@ void closeVideoEncoder(VideoEncoder* e)
 {
     if (!e)
         return;
-    delete e->bands;
+    if (e->x264)
+        x264_encoder_close(e->x264);
     sws_freeContext(e->scaler);
-    avcodec_free_context(&e->context);
-    av_frame_free(&e->frame);
-    av_packet_free(&e->packet);
+    free(e->input);
+    free(e->planes);
+    free(e->parameterSets);
+    free(e->sei);
     free(e->outputBuffer);
     free(e);
 }

@@ -1,17 +1,16 @@
 #pragma once
 // H.264 encoder wrapper: BGRA frames in, Annex-B access units out, through
-// FFmpeg's libx264 encoder. One record per capture size; every buffer is
-// made when it is opened. Not thread-safe: one thread uses a record.
+// libx264 with the settings FFmpeg's libx264 encoder would give it (the same
+// bytes come out). One record per capture size; every buffer is made when it
+// is opened, and a frame allocates nothing. Not thread-safe: one thread uses
+// a record.
 #include <QSize>
 
 #include <cstdint>
 
-struct AVCodec;
-struct AVCodecContext;
-struct AVFrame;
-struct AVPacket;
 struct SwsContext;
-struct ConvertBands;
+struct x264_t;
+struct X264Picture;
 
 struct VideoEncoderParams {
     int sourceWidth;
@@ -29,17 +28,20 @@ struct VideoEncoderParams {
 };
 
 struct VideoEncoder {
-    const AVCodec* codec;
-    AVCodecContext* context;     // extradata: the parameter sets, Annex-B
-    AVFrame* frame;              // YUV 4:2:0; pts counts the frames fed
-    uint8_t* pictureBuffer;      // the frame's planes, owned by frame
+    x264_t* x264;
+    X264Picture* input;          // the encoder's input picture, pointing at planes
+    unsigned char* planes;       // Y, U and V of the encode size, made once
+    int strides[3];
+    int64_t pts;                 // counts the frames fed
+    unsigned char* parameterSets;// SPS and PPS, Annex-B: the configuration packet
+    int parameterSetsSize;
+    unsigned char* sei;          // the encoder's version SEI, sent once ahead of the first frame
+    int seiSize;
     int sourceWidth;
     int sourceHeight;
     int encodeWidth;
     int encodeHeight;
-    AVPacket* packet;
-    SwsContext* scaler;
-    ConvertBands* bands;         // parallel conversion of horizontal bands; null when scaling
+    SwsContext* scaler;          // only when the source is scaled
     unsigned char* outputBuffer; // kVideoOutputCapacity bytes
     bool forceKeyFrame;          // the next frame is coded as a key frame
     int lastConvertUs;           // time of the last frame's colour conversion
@@ -55,11 +57,14 @@ constexpr int kVideoMaxEncodePixels = 1920 * 1080;
 // dimension rounded up to even.
 QSize videoEncodeSize(int sourceWidth, int sourceHeight, int requestedWidth, int requestedHeight);
 
-// Null when libx264 is missing or refuses the settings (the reason is logged).
+// Null when libx264 refuses the settings (the reason is logged).
 VideoEncoder* openVideoEncoder(VideoEncoderParams params);
 // *length: the capacity of out on entry, the encoded length on return
 // (0: nothing came out for this frame, or it did not fit).
 void encodeVideoFrame(VideoEncoder* encoder, const unsigned char* bgra, unsigned char* out, int* length);
+// The same from planes already in YUV 4:2:0 of the encode size.
+void encodeVideoPlanes(VideoEncoder* encoder, const unsigned char* const planes[3], const int strides[3],
+                       unsigned char* out, int* length);
 void closeVideoEncoder(VideoEncoder* encoder);
 // x264 slice threads of encoders opened from now on (the benchmark compares
 // counts); 0 restores the built-in choice.

@@ -232,11 +232,60 @@ bool PulseMonitorCapture::open(const QString& sinkName, QString* error)
     clock.start();
     for (;;) {
         const pa_stream_state_t state = pa_stream_get_state(stream);
-        if (state == PA_STREAM_READY)
+        if (state == PA_STREAM_READY) {
+            wakeIdleSink(sinkName);
             return true;
+        }
         if (!PA_STREAM_IS_GOOD(state) || clock.elapsed() > 3000 || !connection.iterate(10))
             return fail(QStringLiteral("record stream did not start"));
     }
+}
+
+namespace {
+struct SinkState {
+    uint32_t index = PA_INVALID_INDEX;
+    pa_sink_state_t state = PA_SINK_INVALID_STATE;
+    int inputs = 0;
+};
+
+void storeSinkState(pa_context*, const pa_sink_info* info, int eol, void* user)
+{
+    if (eol || !info)
+        return;
+    auto* s = static_cast<SinkState*>(user);
+    s->index = info->index;
+    s->state = info->state;
+}
+
+void countSinkInputs(pa_context*, const pa_sink_input_info* info, int eol, void* user)
+{
+    auto* s = static_cast<SinkState*>(user);
+    if (!eol && info && info->sink == s->index)
+        ++s->inputs;
+}
+}  // namespace
+
+// An output that nothing plays into renders silence far ahead, in blocks as
+// long as its largest latency (two seconds for a null sink, which is what
+// virtual cables are): its monitor then sends our new stream its first data
+// only when that block ends, up to two seconds after the cast started. A
+// suspend and resume makes it start a block at once, sized for the stream
+// that now listens. Done only when no stream plays into the output, so
+// nobody can hear it, and never on an output that is suspended already.
+void PulseMonitorCapture::wakeIdleSink(const QString& sinkName)
+{
+    SinkState s;
+    const QByteArray n = sinkName.toUtf8();
+    connection.wait(pa_context_get_sink_info_by_name(connection.context(), n.constData(), storeSinkState, &s));
+    if (s.index == PA_INVALID_INDEX || s.state == PA_SINK_SUSPENDED)
+        return;
+    if (!connection.wait(pa_context_get_sink_input_info_list(connection.context(), countSinkInputs, &s)) || s.inputs)
+        return;
+    SuccessFlag flag;
+    connection.wait(pa_context_suspend_sink_by_index(connection.context(), s.index, 1, storeSuccess, &flag));
+    if (flag.ok)
+        connection.wait(pa_context_suspend_sink_by_index(connection.context(), s.index, 0, storeSuccess, &flag));
+    QLOG_DEBUG() << "PulseAudio capture: woke the idle output" << sinkName << flag.ok;
 }
 
 bool PulseMonitorCapture::run(const Callback& callback, const std::atomic<int>& stop)

@@ -77,6 +77,8 @@ public:
     int channels() const { return channelCount; }
 
 private:
+    void wakeIdleSink(const QString& sinkName);
+
     PulseConnection connection;
     pa_stream* stream = nullptr;
     int sampleRate = 0;

@@ -207,10 +207,12 @@ bool X11ScreenGrabber::grab(bool drawCursor)
     xcb_query_pointer_cookie_t pointerCookie {};
     bool ok;
     if (shmAddress) {
-        xcb_shm_get_image_cookie_t c = xcb_shm_get_image(conn, root, rect.x(), rect.y(), rect.width(),
-                                                         rect.height(), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, shmSegment, 0);
+        // Unchecked: a checked request costs libxcb an allocation of its own
+        // on every frame; an error then comes as an event (drained below).
+        xcb_shm_get_image_cookie_t c = xcb_shm_get_image_unchecked(
+            conn, root, rect.x(), rect.y(), rect.width(), rect.height(), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, shmSegment, 0);
         if (wantCursor)
-            pointerCookie = xcb_query_pointer(conn, root);
+            pointerCookie = xcb_query_pointer_unchecked(conn, root);
         xcb_generic_error_t* err = nullptr;
         xcb_shm_get_image_reply_t* r = xcb_shm_get_image_reply(conn, c, &err);
         ok = r != nullptr;

@@ -17,8 +17,13 @@ lumivex_add_qtest(tst_video_screens SOURCES video/tst_video_screens.cpp LIBS ${_
 lumivex_add_qtest(tst_video_screens_two SOURCES video/tst_video_screens.cpp LIBS ${_video_libs} XVFB TIMEOUT 90)
 set_property(TEST tst_video_screens_two APPEND PROPERTY ENVIRONMENT "XVFB_SCREEN=3840x1080x24")
 
-# Benchmark, run by hand (see the README): not registered with CTest.
+# Benchmark: run by hand for figures (see the README). The suite runs it
+# only as a smoke run of a few seconds that must start, measure and print.
+pkg_check_modules(LUMIVEX_BENCH_XCB REQUIRED IMPORTED_TARGET xcb)
 add_executable(video-bench video/video_bench.cpp)
 target_include_directories(video-bench PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(video-bench PRIVATE -Wl,--start-group lumivex_video lumivex_x11 lumivex_core lumivex_platform
-  -Wl,--end-group Qt5::Widgets)
+  fake_receiver_video -Wl,--end-group Qt5::Widgets PkgConfig::LUMIVEX_BENCH_XCB)
+add_test(NAME video_bench_smoke COMMAND ${LUMIVEX_HARNESS}/with-env.sh ${LUMIVEX_HARNESS}/with-netns.sh
+  ${LUMIVEX_HARNESS}/with-xvfb.sh $<TARGET_FILE:video-bench> --quick)
+set_tests_properties(video_bench_smoke PROPERTIES TIMEOUT 120)

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <fdk-aac/aacdecoder_lib.h>
 
+#include <chrono>
+
 AacEldDecoder::AacEldDecoder()
 {
     HANDLE_AACDECODER h = aacDecoder_Open(TT_MP4_RAW, 1);
@@ -150,6 +152,9 @@ void RtpSink::loop()
             RtpSinkPacket p;
             p.datagramSize = int(n);
             p.arrivalMs = clock.elapsed();
+            p.arrivalNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
             if (n < 12) {
                 ++badHeaders;
                 continue;

@@ -20,6 +20,7 @@ struct RtpSinkPacket {
     int datagramSize = 0;
     int decodedSamples = 0;  // per channel; 0 when decoding failed
     qint64 arrivalMs = 0;    // on the sink's own clock
+    qint64 arrivalNs = 0;    // CLOCK_MONOTONIC, for comparing with the sender's side
 };
 
 // Decodes raw AAC-ELD access units of the sender's configuration.

@@ -56,16 +56,16 @@ struct Decoder {
     AVFrame* frame = av_frame_alloc();
     AVPacket* pkt = av_packet_alloc();
 
-    explicit Decoder(const AVCodecContext* enc)
+    Decoder(const unsigned char* parameterSets, int size)
     {
         const AVCodec* c = avcodec_find_decoder(AV_CODEC_ID_H264);
         ctx = avcodec_alloc_context3(c);
         ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
         ctx->thread_count = 1;
         ctx->err_recognition = AV_EF_EXPLODE;
-        ctx->extradata = static_cast<uint8_t*>(av_mallocz(enc->extradata_size + AV_INPUT_BUFFER_PADDING_SIZE));
-        memcpy(ctx->extradata, enc->extradata, enc->extradata_size);
-        ctx->extradata_size = enc->extradata_size;
+        ctx->extradata = static_cast<uint8_t*>(av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
+        memcpy(ctx->extradata, parameterSets, size);
+        ctx->extradata_size = size;
         avcodec_open2(ctx, c, nullptr);
     }
     ~Decoder()
@@ -111,6 +111,7 @@ private slots:
     void streamDecodesToTheSource();
     void keyFramesOnlyWhenAsked();
     void frameTooLargeIsDroppedAndStreamRecovers();
+    void sameBytesAsFfmpegsEncoder();
     void packetHeader_data();
     void packetHeader();
     void startCodeSearch_data();
@@ -164,15 +165,15 @@ void TestVideoEncoder::streamDecodesToTheSource()
     QVERIFY(enc);
     QCOMPARE(QSize(enc->encodeWidth, enc->encodeHeight), encoded);
 
-    const unsigned char* extra = enc->context->extradata;
-    const int extraSize = enc->context->extradata_size;
+    const unsigned char* extra = enc->parameterSets;
+    const int extraSize = enc->parameterSetsSize;
     QVERIFY(extraSize > 8);
     QCOMPARE(findStartCode(extra, extraSize), 0);
     const QVector<int> headerNals = nalTypes(extra, extraSize);
     QVERIFY(headerNals.contains(7));
     QVERIFY(headerNals.contains(8));
 
-    Decoder dec(enc->context);
+    Decoder dec(enc->parameterSets, enc->parameterSetsSize);
     const QImage picture = testPicture(source.width(), source.height());
     QImage decoded;
     for (int i = 0; i < 5; ++i) {
@@ -214,7 +215,7 @@ void TestVideoEncoder::frameTooLargeIsDroppedAndStreamRecovers()
 {
     EncoderPtr enc(openVideoEncoder(params(320, 240)));
     QVERIFY(enc);
-    Decoder dec(enc->context);
+    Decoder dec(enc->parameterSets, enc->parameterSetsSize);
     const QImage picture = testPicture(320, 240);
     int n = kVideoOutputCapacity;
     encodeVideoFrame(enc.get(), picture.constBits(), enc->outputBuffer, &n);
@@ -230,6 +231,84 @@ void TestVideoEncoder::frameTooLargeIsDroppedAndStreamRecovers()
     QVERIFY(n > 0);
     QVERIFY(nalTypes(enc->outputBuffer, n).contains(5));
     QVERIFY(!dec.decode(enc->outputBuffer, n).isNull());
+}
+
+// The encoder drives libx264 itself; the stream must be the one FFmpeg's
+// libx264 encoder makes from the same pictures with the settings the
+// capture worker gave it before: the same configuration packet and the same
+// bytes in every frame, a key frame asked for included.
+void TestVideoEncoder::sameBytesAsFfmpegsEncoder()
+{
+    const int w = 640, h = 360;
+    const VideoEncoderParams p = params(w, h);
+    EncoderPtr enc(openVideoEncoder(p));
+    QVERIFY(enc);
+
+    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+    QVERIFY(codec);
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    c->bit_rate = p.bitRate;
+    c->width = w;
+    c->height = h;
+    c->flags2 |= AV_CODEC_FLAG2_FAST;
+    c->thread_count = 4;
+    c->thread_type = FF_THREAD_SLICE;
+    c->flags |= AV_CODEC_FLAG_LOW_DELAY | AV_CODEC_FLAG_GLOBAL_HEADER;
+    c->time_base = AVRational{1, p.fps};
+    c->gop_size = p.gopSize;
+    c->keyint_min = p.fps;
+    c->qblur = p.qblur;
+    c->qcompress = p.qcompress;
+    c->rc_max_rate = static_cast<int>(static_cast<float>(p.bitRate) * p.maxRateFactor);
+    c->rc_buffer_size = static_cast<int>(static_cast<float>(p.bitRate) * p.bufferSizeFactor);
+    c->max_b_frames = 0;
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->refs = 1;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "preset", "superfast", 0);
+    av_dict_set(&options, "tune", "zerolatency", 0);
+    QCOMPARE(avcodec_open2(c, codec, &options), 0);
+    av_dict_free(&options);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(enc->parameterSets), enc->parameterSetsSize),
+             QByteArray(reinterpret_cast<const char*>(c->extradata), c->extradata_size));
+
+    AVFrame* frame = av_frame_alloc();
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = w;
+    frame->height = h;
+    QCOMPARE(av_frame_get_buffer(frame, 32), 0);
+    AVPacket* packet = av_packet_alloc();
+    SwsContext* sws = sws_getContext(w, h, AV_PIX_FMT_BGRA, w, h, AV_PIX_FMT_YUV420P, SWS_FAST_BILINEAR, nullptr,
+                                     nullptr, nullptr);
+    for (int i = 0; i < 12; ++i) {
+        const QImage picture = testPicture(w, h, i * 7);
+        QCOMPARE(av_frame_make_writable(frame), 0);
+        const uint8_t* src[1] = {picture.constBits()};
+        const int stride[1] = {w * 4};
+        sws_scale(sws, src, stride, 0, h, frame->data, frame->linesize);
+        const bool key = i == 6;
+        if (key)
+            requestVideoKeyFrame(enc.get());
+        frame->pts = i + 1;
+        frame->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+        QCOMPARE(avcodec_send_frame(c, frame), 0);
+        QByteArray expected;
+        while (avcodec_receive_packet(c, packet) == 0) {
+            expected.append(reinterpret_cast<const char*>(packet->data), packet->size);
+            av_packet_unref(packet);
+        }
+        const unsigned char* planes[3] = {frame->data[0], frame->data[1], frame->data[2]};
+        const int strides[3] = {frame->linesize[0], frame->linesize[1], frame->linesize[2]};
+        int n = kVideoOutputCapacity;
+        encodeVideoPlanes(enc.get(), planes, strides, enc->outputBuffer, &n);
+        QVERIFY(n > 0);
+        QVERIFY2(QByteArray(reinterpret_cast<const char*>(enc->outputBuffer), n) == expected,
+                 qPrintable(QStringLiteral("frame %1: %2 bytes, FFmpeg %3").arg(i).arg(n).arg(expected.size())));
+    }
+    sws_freeContext(sws);
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&c);
 }
 
 void TestVideoEncoder::packetHeader_data()

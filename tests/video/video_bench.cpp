@@ -1,25 +1,41 @@
-// video-bench: how fast the capture worker grabs, converts, encodes and
-// sends full HD frames of moving content, next to FFmpeg's own x11grab +
-// libx264 pipeline with the same encoder settings on the same display.
-// A benchmark to run by hand, not a test (see the README):
+// video-bench: what a user of a cast feels and what it costs, next to
+// FFmpeg's own command line (x11grab + libx264, same encoder settings) on the
+// same display, to the same receiver:
+//   - screen change to the last byte of the changed frame at a receiver in
+//     another network namespace: full-screen flips at known times (solid
+//     colours and a detailed mosaic, at intervals that are no multiple of the
+//     frame interval), found by the receiver in the decoded frames; both
+//     sides read CLOCK_REALTIME, which network namespaces share;
+//   - CPU per frame on moving content and on a still desktop, capture to the
+//     last byte handed to the socket, heap allocations per frame on the
+//     capture thread (malloc and friends are wrapped);
+//   - first to last byte of a 220 KB frame on the link, as the socket was
+//     set up before and as it is now.
+// A benchmark: run it by hand for figures (see the README); the test suite
+// only runs a short smoke pass (--quick) and asserts nothing about times.
 //
-//   tests/harness/with-xvfb.sh build/tests/video-bench [--seconds 20]
-//       [--warmup 3] [--threads 4] [--no-ffmpeg]
+//   tests/harness/with-netns.sh tests/harness/with-xvfb.sh build/tests/video-bench
+//       [--seconds 10] [--flips 70] [--fps 20,30,60] [--threads 4] [--no-ffmpeg] [--quick]
 //
-// --threads takes a list (e.g. 1,2,4,8,16) to compare x264 slice-thread
-// counts. The moving content and the receiver run as child processes so
-// that the CPU time measured here is the sender's alone. Every heap
-// allocation of this process is counted (malloc and friends are wrapped).
+// Outside a namespace made by with-netns.sh the receiver listens on loopback.
+// The moving content, the flips and the receiver run as child processes, so
+// the CPU time measured here is the sender's alone.
 #include "capture/desktop_namager.h"
 #include "capture/videoencoder.h"
 #include "capture/videopacket.h"
+#include "capture/videosend.h"
+#include "fake_receiver/timed_receiver.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
 #include <QPainter>
 #include <QProcess>
-#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -29,11 +45,15 @@
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -133,7 +153,7 @@ int posix_memalign(void** out, size_t alignment, size_t n)
 // Full-screen content that moves everywhere, like scrolling a page.
 class Animation : public QWidget {
 public:
-    Animation() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
+    explicit Animation(int periodMs) : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setGeometry(0, 0, 1920, 1080);
@@ -142,7 +162,7 @@ public:
             ++tick;
             update();
         });
-        timer->start(33);
+        timer->start(periodMs);
     }
 
 protected:
@@ -151,7 +171,7 @@ protected:
         QPainter p(this);
         const int shift = (tick * 7) % 240;
         for (int y = -240; y < 1080; y += 40) {
-            const QColor c = QColor::fromHsv((y / 40 * 23 + tick) % 360, 120, 230);
+            const QColor c = QColor::fromHsv((y / 40 * 23 + tick + 360) % 360, 120, 230);
             p.fillRect(0, y + shift, 1920, 40, c);
         }
         p.setPen(Qt::black);
@@ -171,7 +191,7 @@ private:
 static int runAnimation(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    Animation a;
+    Animation a(argc > 2 ? std::max(1, atoi(argv[2])) : 33);
     a.show();
     QTimer::singleShot(500, [] {
         printf("ready\n");
@@ -181,33 +201,142 @@ static int runAnimation(int argc, char** argv)
     return app.exec();
 }
 
-// The receiver: accepts connections one after another and throws the bytes away.
-static int runDrain(const char* ip)
+static QString loadAverage()
 {
-    sockaddr_in a {};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(PORT_VIDEO);
-    inet_pton(AF_INET, ip, &a.sin_addr);
-    const int l = socket(AF_INET, SOCK_STREAM, 0);
-    const int one = 1;
-    setsockopt(l, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (bind(l, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(l, 4) != 0) {
-        perror("video-bench drain");
-        return 1;
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(f.readAll()).section(' ', 0, 2);
+}
+
+// ---- flips --------------------------------------------------------------
+
+static int64_t realtimeNs()
+{
+    timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The mosaic: small tiles of random colours with thin lines across, a
+// picture as busy as a page of photographs, different for every flip; the
+// marker square carries the flip's colour.
+static QImage mosaic(int index)
+{
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    uint32_t seed = 0x9e3779b9u * uint32_t(index + 1);
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return seed;
+    };
+    QPainter p(&image);
+    const int tile = 24;
+    for (int y = 0; y < 1080; y += tile)
+        for (int x = 0; x < 1920; x += tile)
+            p.fillRect(x, y, tile, tile, QColor::fromRgb(next() & 0xffffff));
+    for (int i = 0; i < 150; ++i) {
+        p.setPen(QColor::fromRgb(next() & 0xffffff));
+        p.drawLine(int(next() % 1920), int(next() % 1080), int(next() % 1920), int(next() % 1080));
     }
+    p.fillRect(kMarkerLeft, kMarkerTop, kMarkerSize, kMarkerSize, QColor::fromRgb(kFlipPalette[index % kFlipColours]));
+    return image;
+}
+
+// Flip child: a full-screen window of its own that changes all at once at
+// known times. Prints "ready" once set up, waits for a line on its input,
+// then flips count times and writes "K index colour ns" per flip to file;
+// ns is when the server had finished the change.
+static int runFlips(bool solid, int count, const char* file)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c))
+        return 1;
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t w = xcb_generate_id(c);
+    const uint32_t values[] = {1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 1920, 1080, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(c, w);
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, w, 0, nullptr);
+    xcb_pixmap_t pixmaps[kFlipColours] = {};
+    if (!solid) {
+        for (int i = 0; i < kFlipColours; ++i) {
+            pixmaps[i] = xcb_generate_id(c);
+            xcb_create_pixmap(c, screen->root_depth, pixmaps[i], w, 1920, 1080);
+            const QImage image = mosaic(i);
+            for (int y = 0; y < 1080; y += 8) {
+                xcb_generic_error_t* e = xcb_request_check(
+                    c, xcb_put_image_checked(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmaps[i], gc, 1920, 8, 0, int16_t(y), 0,
+                                             screen->root_depth, 1920 * 8 * 4, image.constScanLine(y)));
+                if (e) {
+                    fprintf(stderr, "video-bench: the mosaic was refused (X error %d)\n", e->error_code);
+                    free(e);
+                    return 1;
+                }
+            }
+        }
+    }
+    auto fill = [&](uint32_t rgb) {
+        const uint32_t v[] = {rgb};
+        xcb_change_gc(c, gc, XCB_GC_FOREGROUND, v);
+        const xcb_rectangle_t r {0, 0, 1920, 1080};
+        xcb_poly_fill_rectangle(c, w, gc, 1, &r);
+    };
+    auto sync = [&] { free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); };
+    fill(0x808080);
+    sync();
     printf("ready\n");
     fflush(stdout);
-    static char buf[1 << 16];
-    timeval limit {15 * 60, 0};
-    setsockopt(l, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    for (;;) {
-        const int c = accept(l, nullptr, nullptr);
-        if (c < 0)
-            return 0;
-        while (read(c, buf, sizeof buf) > 0) {
+    char line[16];
+    if (!fgets(line, sizeof line, stdin))
+        return 1;
+    FILE* out = fopen(file, "w");
+    if (!out)
+        return 1;
+    timespec next;
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    for (int k = 0; k < count; ++k) {
+        // 211 to 293 ms apart: never in step with a frame interval.
+        const int gapMs = 211 + (k * 37) % 83;
+        next.tv_nsec += long(gapMs) * 1000000;
+        while (next.tv_nsec >= 1000000000) {
+            next.tv_nsec -= 1000000000;
+            ++next.tv_sec;
         }
-        close(c);
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+        const int colour = k % kFlipColours;
+        if (solid)
+            fill(kFlipPalette[colour]);
+        else
+            xcb_copy_area(c, pixmaps[colour], w, gc, 0, 0, 0, 0, 1920, 1080);
+        sync();
+        fprintf(out, "K %d %d %lld\n", k, colour, static_cast<long long>(realtimeNs()));
     }
+    fclose(out);
+    usleep(600000); // the last flip stays on screen long enough to be sent
+    xcb_disconnect(c);
+    return 0;
+}
+
+// Receiver child: see TimedVideoReceiver.
+static int runReceiver(const char* ip, int port, bool annexB, bool decode, const char* file, int seconds)
+{
+    TimedVideoReceiver r(annexB ? TimedVideoReceiver::AnnexB : TimedVideoReceiver::Framed, decode);
+    if (!r.listen(ip, port)) {
+        perror("video-bench receiver");
+        return 1;
+    }
+    FILE* out = fopen(file, "a");
+    if (!out)
+        return 1;
+    printf("ready\n");
+    fflush(stdout);
+    r.serve(seconds, out);
+    fclose(out);
+    return 0;
 }
 
 // ---- measurement --------------------------------------------------------
@@ -231,12 +360,20 @@ static void record(void* context, const FrameTimings& t)
     }
 }
 
-static double median(std::vector<int> v)
+static double percentile(std::vector<double> v, double p)
 {
     if (v.empty())
-        return 0;
+        return NAN;
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2] / 1000.0;
+    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+}
+
+static double median(const std::vector<int>& us)
+{
+    std::vector<double> ms;
+    for (int u : us)
+        ms.push_back(u / 1000.0);
+    return percentile(ms, 0.5);
 }
 
 static double cpuSeconds(int who)
@@ -246,22 +383,89 @@ static double cpuSeconds(int who)
     return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
 }
 
+struct Env {
+    QString peerIp = QStringLiteral("127.0.4.99");
+    QString peerNamespace;   // empty: the receiver runs here
+    QString program;
+    QString dir;             // working directory: the settings file and the logs
+    int fps = 20;
+};
+static Env env;
+
+static void writeFps(int fps)
+{
+    QFile ini(env.dir + QStringLiteral("/Trelvo.ini"));
+    ini.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    ini.write(QStringLiteral("[Video]\nfps=%1\n").arg(fps).toUtf8());
+}
+
+static QProcess* startChild(const QStringList& args, bool inPeer = false)
+{
+    auto* p = new QProcess;
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (inPeer && !env.peerNamespace.isEmpty())
+        p->start(QStringLiteral("ip"), QStringList{"netns", "exec", env.peerNamespace, env.program} + args);
+    else
+        p->start(env.program, args);
+    if (!p->waitForReadyRead(20000))
+        qFatal("video-bench: child %s did not start", qPrintable(args.join(' ')));
+    p->readAll();
+    return p;
+}
+
+static void endChild(QProcess* p)
+{
+    if (!p)
+        return;
+    p->terminate();
+    if (!p->waitForFinished(2000)) {
+        p->kill();
+        p->waitForFinished(2000);
+    }
+    delete p;
+}
+
+struct Arrival {
+    int connection;
+    int64_t first, last;
+    int bytes, colour;
+};
+
+static std::vector<Arrival> readArrivals(const QString& file, int64_t from, int64_t to)
+{
+    std::vector<Arrival> a;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return a;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QList<QByteArray> w = line.split(' ');
+        if (w.size() == 6 && w[0] == "F") {
+            Arrival x {w[1].toInt(), w[2].toLongLong(), w[3].toLongLong(), w[4].toInt(), w[5].toInt()};
+            if (x.last >= from && x.last <= to)
+                a.push_back(x);
+        }
+    }
+    return a;
+}
+
 struct Result {
     int threads = 0;
-    double fps = 0, grab = 0, convert = 0, encode = 0, send = 0, total = 0, cpuPerFrame = 0;
+    double fps = 0, grab = 0, convert = 0, encode = 0, send = 0, total = 0, inHand = 0, cpuPerFrame = 0;
     double allocsPerFrame = 0, workerAllocsPerFrame = 0;
     int frames = 0;
 };
 
 static bool traceAllocations = false;
 
+// The capture worker casting for `seconds` after `warmup` seconds.
 static Result measure(int threads, int warmup, int seconds)
 {
     setVideoEncoderThreads(threads);
+    writeFps(env.fps);
     Recorder rec;
     Result r;
     r.threads = threads;
-    auto* sender = new desktop_namager(QStringLiteral("127.0.4.99"), false, 0);
+    auto* sender = new desktop_namager(env.peerIp, false, 0);
     sender->setDrawCursor(true);
     sender->setFrameProbe(record, &rec);
     sender->startMirror();
@@ -277,9 +481,9 @@ static Result measure(int threads, int warmup, int seconds)
         tracing.store(true);
         QThread::sleep(1);
         tracing.store(false);
-        QThread::sleep(seconds > 1 ? seconds - 1 : 0);
+        QThread::msleep(seconds > 1 ? (seconds - 1) * 1000 : 0);
     } else {
-        QThread::sleep(seconds);
+        QThread::msleep(seconds * 1000);
     }
     rec.recording.store(false);
     const int n = rec.count.load();
@@ -292,8 +496,9 @@ static Result measure(int threads, int warmup, int seconds)
     delete sender->fpsText;
     delete sender;
 
-    std::vector<int> grab, convert, encode, send, total;
+    std::vector<int> grab, convert, encode, send, total, inHand;
     for (int i = 0; i < n; ++i) {
+        inHand.push_back(rec.frames[i].inHandUs);
         grab.push_back(rec.frames[i].grabUs);
         convert.push_back(rec.frames[i].convertUs);
         encode.push_back(rec.frames[i].encodeUs);
@@ -307,135 +512,432 @@ static Result measure(int threads, int warmup, int seconds)
     r.encode = median(encode);
     r.send = median(send);
     r.total = median(total);
-    r.cpuPerFrame = n ? cpu * 1000 / n : 0;
+    r.inHand = median(inHand);
+    // Frames the encoder skipped still cost their grab and conversion.
+    r.cpuPerFrame = n ? cpu * 1000 / (elapsed * env.fps) : 0;
     r.allocsPerFrame = n ? double(allocs) / n : 0;
     r.workerAllocsPerFrame = n ? double(workerAllocs) / n : 0;
     return r;
 }
 
-struct FfmpegResult {
-    bool ran = false;
-    int frames = 0;
-    double fps = 0, encode = 0, cpuPerFrame = 0;
-};
-
-static FfmpegResult measureFfmpeg(int warmup, int seconds)
+static QStringList ffmpegInput(int fps)
 {
-    FfmpegResult f;
+    return {"-hide_banner", "-nostdin", "-loglevel", "error", "-f", "x11grab", "-framerate", QString::number(fps),
+            "-video_size", "1920x1080", "-i", qEnvironmentVariable("DISPLAY")};
+}
+
+static QStringList ffmpegEncoder()
+{
+    const int rate = int(videoBitrate(1920, 1080, 0));
+    // FFmpeg's own choice of threads, as a user's command line would leave it.
+    return {"-c:v", "libx264", "-preset", "superfast", "-tune", "zerolatency", "-b:v",
+            QString::number(rate), "-maxrate", QString::number(rate), "-bufsize", QString::number(rate * 2)};
+}
+
+// FFmpeg's CPU time per frame over the same content.
+static double measureFfmpegCpu(int warmup, int seconds)
+{
     const double cpu0 = cpuSeconds(RUSAGE_CHILDREN);
     QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("ffmpeg"),
-            {"-hide_banner", "-nostdin", "-benchmark_all", "-f", "x11grab", "-framerate", "20", "-video_size",
-             "1920x1080", "-i", qEnvironmentVariable("DISPLAY"), "-t", QString::number(warmup + seconds), "-c:v",
-             "libx264", "-preset", "superfast", "-tune", "zerolatency", "-f", "null", "-"});
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QStringLiteral("ffmpeg"), ffmpegInput(env.fps) + QStringList{"-t", QString::number(warmup + seconds)}
+                                          + ffmpegEncoder() + QStringList{"-f", "null", "-"});
     if (!p.waitForFinished((warmup + seconds + 30) * 1000)) {
         p.kill();
         p.waitForFinished(2000);
-        return f;
+        return NAN;
     }
     const double cpu = cpuSeconds(RUSAGE_CHILDREN) - cpu0;
-    const QString out = QString::fromLocal8Bit(p.readAll()).replace('\r', '\n');
-    std::vector<int> encode;
-    const QRegularExpression bench(QStringLiteral("bench:\\s+\\d+ user\\s+\\d+ sys\\s+(\\d+) real encode_video"));
-    auto it = bench.globalMatch(out);
-    int index = 0;
-    while (it.hasNext()) {
-        const int us = it.next().captured(1).toInt();
-        if (index++ >= warmup * 20)
-            encode.push_back(us);
+    return cpu * 1000 / ((warmup + seconds) * env.fps);
+}
+
+struct FlipResult {
+    int flips = 0, found = 0, undecoded = 0;
+    double median = NAN, p95 = NAN, fps = NAN, bytes = NAN;
+};
+
+// Flips the screen `count` times while a sender casts at fps to the
+// receiver, and matches each flip with the first frame that shows it.
+static FlipResult runFlipSeries(bool ffmpeg, bool solid, int fps, int count, const QString& receiverLog)
+{
+    FlipResult r;
+    const QString flipLog = env.dir + QStringLiteral("/flips-%1-%2-%3.txt")
+                                          .arg(ffmpeg ? QStringLiteral("ffmpeg") : QStringLiteral("lumivex"))
+                                          .arg(fps)
+                                          .arg(solid ? QStringLiteral("solid") : QStringLiteral("mosaic"));
+    QFile::remove(flipLog);
+    QProcess* flipper = startChild({"--flip", solid ? "solid" : "mosaic", QString::number(count), flipLog});
+    const int seconds = count * 300 / 1000 + 3;
+    desktop_namager* sender = nullptr;
+    QProcess* encoder = nullptr;
+    if (ffmpeg) {
+        encoder = new QProcess;
+        encoder->setProcessChannelMode(QProcess::ForwardedChannels);
+        encoder->start(QStringLiteral("ffmpeg"),
+                       ffmpegInput(fps) + QStringList{"-t", QString::number(seconds + 3)} + ffmpegEncoder()
+                           + QStringList{"-f", "h264", QStringLiteral("tcp://%1:%2").arg(env.peerIp).arg(PORT_VIDEO + 1)});
+        QThread::msleep(2000);
+    } else {
+        writeFps(fps);
+        sender = new desktop_namager(env.peerIp, false, 0);
+        sender->setDrawCursor(true);
+        sender->startMirror();
+        QThread::msleep(1500);
     }
-    const QRegularExpression frame(QStringLiteral("frame=\\s*(\\d+)"));
-    auto fit = frame.globalMatch(out);
-    while (fit.hasNext())
-        f.frames = fit.next().captured(1).toInt();
-    f.ran = f.frames > 0;
-    f.fps = f.frames / double(warmup + seconds);
-    f.encode = median(encode);
-    f.cpuPerFrame = f.frames ? cpu * 1000 / f.frames : 0;
-    return f;
+    const int64_t from = realtimeNs();
+    flipper->write("go\n");
+    flipper->waitForBytesWritten(1000);
+    flipper->waitForFinished(seconds * 1000 + 5000);
+    QThread::msleep(400);
+    const int64_t to = realtimeNs();
+    if (sender) {
+        sender->stopMirror();
+        delete sender->fpsText;
+        delete sender;
+    }
+    if (encoder) {
+        encoder->terminate();
+        if (!encoder->waitForFinished(5000))
+            encoder->kill();
+        encoder->waitForFinished(2000);
+        delete encoder;
+    }
+    endChild(flipper);
+
+    struct Flip {
+        int colour;
+        int64_t ns;
+    };
+    std::vector<Flip> flips;
+    QFile f(flipLog);
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            const QList<QByteArray> w = line.split(' ');
+            if (w.size() == 4 && w[0] == "K")
+                flips.push_back({w[2].toInt(), w[3].toLongLong()});
+        }
+    const std::vector<Arrival> arrivals = readArrivals(receiverLog, from, to);
+    std::vector<double> lag, bytes;
+    for (size_t i = 0; i < flips.size(); ++i) {
+        const int64_t until = i + 1 < flips.size() ? flips[i + 1].ns + 1000000000LL : to;
+        for (const Arrival& a : arrivals)
+            if (a.last >= flips[i].ns && a.last <= until && a.colour == flips[i].colour) {
+                lag.push_back((a.last - flips[i].ns) / 1e6);
+                bytes.push_back(a.bytes);
+                break;
+            }
+    }
+    int inWindow = 0;
+    for (const Arrival& a : arrivals) {
+        r.undecoded += a.colour == -2;
+        inWindow += !flips.empty() && a.last >= flips.front().ns && a.last <= flips.back().ns;
+    }
+    r.flips = int(flips.size());
+    r.found = int(lag.size());
+    r.median = percentile(lag, 0.5);
+    r.p95 = percentile(lag, 0.95);
+    r.bytes = percentile(bytes, 0.5);
+    if (flips.size() > 1)
+        r.fps = (inWindow - 1) / ((flips.back().ns - flips.front().ns) / 1e9);
+    return r;
+}
+
+struct SendResult {
+    double median = NAN, p95 = NAN, mbPerSecond = NAN;
+    int maxUnsent = 0, syscallsPerFrame = 0;
+};
+
+// First to last byte of 220 KB frames at the receiver, one every 50 ms.
+static SendResult measureSend(const VideoSocketOptions& options, int pieceBytes, int frames, const QString& log,
+                              bool waitForUnsent = true)
+{
+    SendResult r;
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(PORT_VIDEO + 2);
+    inet_pton(AF_INET, env.peerIp.toLatin1().constData(), &a.sin_addr);
+    configureVideoSocket(fd, options);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        perror("video-bench send test");
+        ::close(fd);
+        return r;
+    }
+    std::vector<char> payload(220 * 1024);
+    uint32_t seed = 12345;
+    for (char& c : payload) {
+        seed = seed * 1664525u + 1013904223u;
+        c = char(seed >> 24);
+    }
+    const int64_t from = realtimeNs();
+    std::atomic<int> stop{0};
+    VideoSendStats stats;
+    for (int i = 0; i < frames; ++i) {
+        unsigned char header[kVideoPacketHeaderSize];
+        writeVideoPacketHeader(header, uint32_t(payload.size()), VIDEO_PACKET_FRAME, 0);
+        sendVideoPacketTo(fd, header, kVideoPacketHeaderSize, payload.data(), int(payload.size()), pieceBytes,
+                          waitForUnsent, stop, &stats);
+        QThread::msleep(50);
+    }
+    ::close(fd);
+    QThread::msleep(200);
+    std::vector<double> spans;
+    for (const Arrival& x : readArrivals(log, from, realtimeNs()))
+        spans.push_back((x.last - x.first) / 1e6);
+    r.median = percentile(spans, 0.5);
+    r.p95 = percentile(spans, 0.95);
+    r.mbPerSecond = (payload.size() + kVideoPacketHeaderSize) / 1e6 / (r.median / 1000);
+    r.maxUnsent = stats.maxUnsent;
+    r.syscallsPerFrame = stats.syscalls / frames;
+    return r;
+}
+
+static QString num(double v, int decimals = 1)
+{
+    return std::isnan(v) ? QStringLiteral("-") : QString::number(v, 'f', decimals);
+}
+
+struct Row {
+    QString name, ours, ffmpeg, target, verdict;
+};
+
+static QString verdict(bool met)
+{
+    return met ? QStringLiteral("met") : QStringLiteral("MISSED");
 }
 
 int main(int argc, char** argv)
 {
     if (argc > 1 && !strcmp(argv[1], "--animate"))
         return runAnimation(argc, argv);
-    if (argc > 2 && !strcmp(argv[1], "--drain"))
-        return runDrain(argv[2]);
+    if (argc > 4 && !strcmp(argv[1], "--flip")) {
+        QGuiApplication app(argc, argv); // fonts and painting for the mosaic
+        return runFlips(!strcmp(argv[2], "solid"), atoi(argv[3]), argv[4]);
+    }
+    if (argc > 7 && !strcmp(argv[1], "--receive"))
+        return runReceiver(argv[2], atoi(argv[3]), !strcmp(argv[4], "annexb"), !strcmp(argv[5], "decode"), argv[6],
+                           atoi(argv[7]));
 
     QCoreApplication app(argc, argv);
     QCommandLineParser cli;
     cli.addHelpOption();
-    cli.addOption({"seconds", "measured seconds per run", "N", "20"});
+    cli.addOption({"seconds", "measured seconds of moving and of still content", "N", "10"});
     cli.addOption({"warmup", "seconds before measuring", "N", "3"});
+    cli.addOption({"flips", "screen flips per series", "N", "70"});
+    cli.addOption({"fps", "frame rates of the flip series", "LIST", "20,30,60"});
     cli.addOption({"threads", "x264 slice-thread counts to compare", "LIST", "4"});
     cli.addOption({"no-ffmpeg", "skip the FFmpeg comparison"});
+    cli.addOption({"quick", "a smoke run of a few seconds: every measure once, briefly, without FFmpeg"});
+    cli.addOption({"keep", "keep the logs of the receiver and the flips"});
+    cli.addOption({"moving-only", "measure moving content only (to compare thread counts)"});
     cli.addOption({"trace-allocations", "print the call stacks of the capture thread's allocations"});
     cli.process(app);
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         fprintf(stderr, "video-bench: needs an X display of 1920x1080 (see tests/harness/with-xvfb.sh)\n");
         return 2;
     }
-    const int seconds = cli.value("seconds").toInt();
-    const int warmup = cli.value("warmup").toInt();
+    const bool quick = cli.isSet("quick");
+    const int seconds = quick ? 1 : cli.value("seconds").toInt();
+    const int warmup = quick ? 1 : cli.value("warmup").toInt();
+    const int flipCount = quick ? 4 : cli.value("flips").toInt();
+    const bool withFfmpeg = !quick && !cli.isSet("no-ffmpeg");
+    QList<int> fpsList;
+    for (const QString& f : (quick ? QStringLiteral("20") : cli.value("fps")).split(','))
+        fpsList << f.toInt();
     traceAllocations = cli.isSet("trace-allocations");
 
-    auto child = [&](const QStringList& args) {
-        auto* p = new QProcess;
-        p->start(app.applicationFilePath(), args);
-        if (!p->waitForReadyRead(10000))
-            qFatal("video-bench: child %s did not start", qPrintable(args.join(' ')));
-        return p;
-    };
-    QProcess* animation = child({"--animate"});
-    QProcess* drain = child({"--drain", "127.0.4.99"});
+    QTemporaryDir dir;
+    dir.setAutoRemove(!cli.isSet("keep"));
+    if (cli.isSet("keep"))
+        fprintf(stderr, "video-bench: logs kept in %s\n", qPrintable(dir.path()));
+    env.dir = dir.path();
+    env.program = app.applicationFilePath();
+    QDir::setCurrent(env.dir); // the sender reads its frame rate from Trelvo.ini here
+    if (!qEnvironmentVariableIsEmpty("LUMIVEX_NS_PEER")) {
+        env.peerNamespace = qEnvironmentVariable("LUMIVEX_NS_PEER");
+        env.peerIp = qEnvironmentVariable("LUMIVEX_IP_PEER");
+    }
+    const QString framedLog = env.dir + "/framed.txt", annexbLog = env.dir + "/annexb.txt",
+                  sendLog = env.dir + "/send.txt";
+    const QString life = QString::number(60 * 60);
+    QProcess* framed = startChild({"--receive", env.peerIp, QString::number(PORT_VIDEO), "framed", "decode", framedLog, life}, true);
+    QProcess* annexb = startChild({"--receive", env.peerIp, QString::number(PORT_VIDEO + 1), "annexb", "decode", annexbLog, life}, true);
+    QProcess* sendSink = startChild({"--receive", env.peerIp, QString::number(PORT_VIDEO + 2), "framed", "count", sendLog, life}, true);
 
+    const bool movingOnly = cli.isSet("moving-only");
+    // 1. The link: 220 KB frames.
+    const int sendFrames = quick ? 5 : movingOnly ? 1 : 60;
+    VideoSocketOptions before;
+    before.unsentLimit = 0;
+    before.sendBuffer = 800;
+    const SendResult sendBefore = measureSend(before, 600, sendFrames, sendLog, false);
+    const SendResult sendPieces = measureSend(VideoSocketOptions(), 600, sendFrames, sendLog);
+    const SendResult sendWhole = measureSend(VideoSocketOptions(), 0, sendFrames, sendLog);
+    const SendResult sendMid = measureSend(VideoSocketOptions(), 16384, sendFrames, sendLog);
+    // The same over a link shaped to 20 Mbit/s, where the network is slower
+    // than the frames: the unsent bytes must stay small, so that the loop
+    // waits instead of queueing old frames.
+    SendResult slowBefore, slowPieces, slowWhole, slowAfter;
+    const QString device = qEnvironmentVariable("LUMIVEX_IF_HOST");
+    if (!quick && !movingOnly && !env.peerNamespace.isEmpty() && !device.isEmpty()
+        && QProcess::execute(QStringLiteral("tc"), {"qdisc", "add", "dev", device, "root", "tbf", "rate", "20mbit",
+                                                    "burst", "32kbit", "latency", "200ms"}) == 0) {
+        slowBefore = measureSend(before, 600, 10, sendLog, false);
+        slowPieces = measureSend(VideoSocketOptions(), 600, 10, sendLog);
+        slowWhole = measureSend(VideoSocketOptions(), 0, 10, sendLog);
+        slowAfter = measureSend(VideoSocketOptions(), 16384, 10, sendLog);
+        QProcess::execute(QStringLiteral("tc"), {"qdisc", "del", "dev", device, "root"});
+    }
+
+    // 2. Moving content.
+    QProcess* animation = startChild({"--animate"});
     std::vector<Result> results;
-    for (const QString& t : cli.value("threads").split(',')) {
+    for (const QString& t : cli.value("threads").split(','))
         results.push_back(measure(t.toInt(), warmup, seconds));
+    const double ffMoving = withFfmpeg ? measureFfmpegCpu(warmup, seconds) : NAN;
+    // The frame rate held on moving content when 60 are asked for (a
+    // grabber that waits for changes sends fewer on a still screen).
+    Result moving60;
+    if (!movingOnly) {
+        // Content that changes faster than 60 times a second.
+        endChild(animation);
+        animation = startChild({"--animate", "8"});
+        env.fps = 60;
+        moving60 = measure(results.front().threads, warmup, quick ? 1 : std::max(2, seconds / 2));
+        env.fps = 20;
     }
-    FfmpegResult ff;
-    if (!cli.isSet("no-ffmpeg"))
-        ff = measureFfmpeg(warmup, seconds);
-
-    for (QProcess* p : {animation, drain}) {
-        p->kill();
-        p->waitForFinished(3000);
-        delete p;
+    endChild(animation);
+    if (movingOnly) {
+        for (const Result& x : results)
+            printf("x264 threads %d: capture to last byte %.2f ms (encode %.2f), CPU %.1f ms/frame, %.1f fps\n",
+                   x.threads, x.inHand, x.encode, x.cpuPerFrame, x.fps);
+        for (QProcess* p : {framed, annexb, sendSink})
+            endChild(p);
+        return 0;
     }
 
-    auto ratio = [](double a, double b) { return b > 0 ? QString::number(a / b, 'f', 2) : QStringLiteral("-"); };
-    printf("\n1920x1080 moving content, %d s measured after %d s warm-up, %d CPUs\n\n", seconds, warmup,
-           QThread::idealThreadCount());
-    printf("%-28s", "");
-    for (const Result& r : results)
-        printf("  lumivex x%-3d", r.threads);
-    printf("  %12s  %s\n", ff.ran ? "ffmpeg" : "", ff.ran ? "ratio (first/ffmpeg)" : "");
-    auto row = [&](const char* name, double Result::*field, double ffValue, bool hasFf) {
-        printf("%-28s", name);
-        for (const Result& r : results)
-            printf("  %12.2f", r.*field);
-        if (ff.ran && hasFf)
-            printf("  %12.2f  %s", ffValue, qPrintable(ratio(results[0].*field, ffValue)));
-        else if (ff.ran)
-            printf("  %12s", "-");
-        printf("\n");
+    // 3. A still desktop.
+    const Result still = measure(results.front().threads, warmup, seconds);
+    const double ffStill = withFfmpeg ? measureFfmpegCpu(warmup, seconds) : NAN;
+
+    // 4. Screen change to arrival.
+    struct Series {
+        int fps;
+        bool solid;
+        FlipResult ours, ff;
     };
-    row("frames per second", &Result::fps, ff.fps, true);
-    row("grab median ms", &Result::grab, 0, false);
-    row("convert median ms", &Result::convert, 0, false);
-    row("encode median ms", &Result::encode, ff.encode, true);
-    row("send median ms", &Result::send, 0, false);
-    row("capture to last byte ms", &Result::total, 0, false);
-    row("CPU ms per frame", &Result::cpuPerFrame, ff.cpuPerFrame, true);
-    row("allocations per frame", &Result::allocsPerFrame, 0, false);
-    row("  of them, capture thread", &Result::workerAllocsPerFrame, 0, false);
+    std::vector<Series> series;
+    for (int fps : fpsList)
+        for (bool solid : {true, false}) {
+            Series s {fps, solid, runFlipSeries(false, solid, fps, flipCount, framedLog), FlipResult()};
+            if (withFfmpeg)
+                s.ff = runFlipSeries(true, solid, fps, flipCount, annexbLog);
+            series.push_back(s);
+        }
+    for (QProcess* p : {framed, annexb, sendSink})
+        endChild(p);
 
+    // The table.
+    const Result& r = results.front();
+    std::vector<Row> rows;
+    auto ratio = [](double a, double b) { return std::isnan(a) || std::isnan(b) || b <= 0 ? NAN : a / b; };
+    for (const Series& s : series) {
+        const double limit = s.fps == 60 ? 18 : s.fps == 20 ? (s.solid ? 35 : 50) : NAN;
+        const QString what = QStringLiteral("%1 fps, %2 flip: change to last byte ms")
+                                 .arg(s.fps)
+                                 .arg(s.solid ? QStringLiteral("solid") : QStringLiteral("mosaic"));
+        QString target, met;
+        // FFmpeg figures from a series where it lost flips (it fell behind)
+        // are marked and not used for the ratio.
+        const bool ffSound = withFfmpeg && s.ff.found >= s.ff.flips * 9 / 10 && s.ff.flips > 0;
+        if (s.fps == 20) {
+            const double q = ffSound ? ratio(s.ours.median, s.ff.median) : NAN;
+            target = QStringLiteral("<= %1 and <= 0.75x").arg(limit);
+            met = verdict(s.ours.median <= limit && (std::isnan(q) || q <= 0.75))
+                + (std::isnan(q) ? QString() : QStringLiteral(" (%1x)").arg(num(q, 2)));
+        } else if (s.fps == 60 && s.solid) {
+            target = QStringLiteral("<= 18");
+            met = verdict(s.ours.median <= limit);
+        }
+        const QString mark = withFfmpeg && !ffSound ? QStringLiteral(" *") : QString();
+        rows.push_back({what + " median", num(s.ours.median), num(s.ff.median) + mark, target, met});
+        rows.push_back({what + " p95", num(s.ours.p95), num(s.ff.p95) + mark, QString(), QString()});
+        rows.push_back({QStringLiteral("  flips found / made, frame bytes"),
+                        QStringLiteral("%1/%2, %3").arg(s.ours.found).arg(s.ours.flips).arg(num(s.ours.bytes / 1024, 0) + "K"),
+                        withFfmpeg ? QStringLiteral("%1/%2, %3").arg(s.ff.found).arg(s.ff.flips).arg(num(s.ff.bytes / 1024, 0) + "K")
+                                   : QStringLiteral("-"),
+                        QString(), QString()});
+        rows.push_back({QStringLiteral("  frames per second at the receiver"), num(s.ours.fps), num(s.ff.fps),
+                        QString(), QString()});
+        rows.push_back({QStringLiteral("  frames not decoded"), QString::number(s.ours.undecoded),
+                        withFfmpeg ? QString::number(s.ff.undecoded) : QStringLiteral("-"), QStringLiteral("0"),
+                        verdict(s.ours.undecoded == 0)});
+    }
+    const double qMoving = ratio(r.cpuPerFrame, ffMoving), qStill = ratio(still.cpuPerFrame, ffStill);
+    rows.push_back({QStringLiteral("CPU ms per frame, moving content"), num(r.cpuPerFrame), num(ffMoving),
+                    QStringLiteral("<= 0.5x"),
+                    std::isnan(qMoving) ? QStringLiteral("not compared")
+                                        : verdict(qMoving <= 0.5) + QStringLiteral(" (%1x)").arg(num(qMoving, 2))});
+    rows.push_back({QStringLiteral("CPU ms per frame, still desktop"), num(still.cpuPerFrame), num(ffStill),
+                    QStringLiteral("<= 0.2x"),
+                    std::isnan(qStill) ? QStringLiteral("not compared")
+                                       : verdict(qStill <= 0.2) + QStringLiteral(" (%1x)").arg(num(qStill, 2))});
+    rows.push_back({QStringLiteral("frames per second, moving"), num(r.fps), QString(), QString::number(env.fps), QString()});
+    rows.push_back({QStringLiteral("frames per second, moving, 60 asked"), num(moving60.fps), QString(),
+                    QStringLiteral("60"), verdict(moving60.fps >= 59 && moving60.fps <= 61)});
+    rows.push_back({QStringLiteral("  capture to last byte median ms"), num(moving60.inHand, 2), QString(), QString(),
+                    QString()});
+    rows.push_back({QStringLiteral("grab / convert / encode / send median ms"),
+                    QStringLiteral("%1 / %2 / %3 / %4").arg(num(r.grab, 2), num(r.convert, 2), num(r.encode, 2), num(r.send, 2)),
+                    QString(), QString(), QString()});
+    // A grabber that waits for the screen to change spends part of its grab
+    // waiting: the frame is captured when the grab returns.
+    rows.push_back({QStringLiteral("capture to last byte median ms, moving"), num(r.inHand, 2), QString(),
+                    QStringLiteral("<= 10"), verdict(r.inHand <= 10)});
+    rows.push_back({QStringLiteral("  from the start of the grab"), num(r.total, 2), QString(), QString(), QString()});
+    rows.push_back({QStringLiteral("heap allocations per frame, capture thread"), num(r.workerAllocsPerFrame, 2),
+                    QString(), QStringLiteral("0"), verdict(r.workerAllocsPerFrame < 0.05)});
+    rows.push_back({QStringLiteral("  still desktop"), num(still.workerAllocsPerFrame, 2), QString(), QStringLiteral("0"),
+                    verdict(still.workerAllocsPerFrame < 0.05)});
+    rows.push_back({QStringLiteral("  whole process"), num(r.allocsPerFrame, 2), QString(), QString(), QString()});
+    auto sendRow = [&](const QString& name, const SendResult& s, bool judged) {
+        rows.push_back({name + QStringLiteral(" ms median (p95)"), num(s.median, 2) + " (" + num(s.p95, 2) + ")",
+                        QString(), judged ? QStringLiteral("<= 1") : QString(), judged ? verdict(s.median <= 1) : QString()});
+        rows.push_back({QStringLiteral("  MB/s, writes per frame, most bytes unsent"),
+                        QStringLiteral("%1, %2, %3").arg(num(s.mbPerSecond, 0)).arg(s.syscallsPerFrame).arg(s.maxUnsent),
+                        QString(), QString(), QString()});
+    };
+    const int pieces = videoSendPieceBytes();
+    sendRow(QStringLiteral("220 KB frame, first to last byte, before"), sendBefore, false);
+    sendRow(QStringLiteral("220 KB frame, unsent limit, 600-byte writes"), sendPieces, pieces == 600);
+    sendRow(QStringLiteral("220 KB frame, unsent limit, 16 KB writes"), sendMid, pieces == 16384);
+    sendRow(QStringLiteral("220 KB frame, unsent limit, one write"), sendWhole, pieces == 0);
+    if (!std::isnan(slowBefore.median)) {
+        sendRow(QStringLiteral("20 Mbit/s link, 220 KB frame, before"), slowBefore, false);
+        sendRow(QStringLiteral("20 Mbit/s link, 220 KB frame, 600-byte writes"), slowPieces, false);
+        sendRow(QStringLiteral("20 Mbit/s link, 220 KB frame, one write"), slowWhole, false);
+        sendRow(QStringLiteral("20 Mbit/s link, 220 KB frame, 16 KB writes"), slowAfter, false);
+    }
+
+    printf("\n1920x1080, %d CPUs, load %s; receiver %s%s; moving/still %d s after %d s, %d flips a series\n\n",
+           QThread::idealThreadCount(), qPrintable(loadAverage()), qPrintable(env.peerIp),
+           env.peerNamespace.isEmpty() ? " (loopback)" : " (other network namespace, veth)", seconds, warmup, flipCount);
+    printf("| %-52s | %-16s | %-10s | %-18s | %-14s |\n", "measure", "Lumivex", "FFmpeg", "target", "");
+    printf("|%s|%s|%s|%s|%s|\n", QByteArray(54, '-').constData(), QByteArray(18, '-').constData(),
+           QByteArray(12, '-').constData(), QByteArray(20, '-').constData(), QByteArray(16, '-').constData());
+    for (const Row& row : rows)
+        printf("| %-52s | %-16s | %-10s | %-18s | %-14s |\n", qPrintable(row.name), qPrintable(row.ours),
+               qPrintable(row.ffmpeg.isEmpty() ? QStringLiteral(" ") : row.ffmpeg), qPrintable(row.target),
+               qPrintable(row.verdict));
+    if (withFfmpeg)
+        printf("\n* FFmpeg fell behind in that series (fewer than 9 in 10 flips arrived): not compared.\n");
+    if (results.size() > 1) {
+        printf("\nx264 slice threads:");
+        for (const Result& x : results)
+            printf("  %d: capture to last byte %.2f ms, CPU %.1f ms/frame, %.1f fps;", x.threads, x.inHand, x.cpuPerFrame, x.fps);
+        printf("\n");
+    }
     if (traceAllocations)
         printTraces();
-    const Result& r = results[0];
-    printf("\nTargets (first column): 20 fps %s, capture to last byte <= 25 ms %s, CPU <= 0.6 x ffmpeg %s\n",
-           r.fps >= 19.5 ? "met" : "MISSED", r.total <= 25 ? "met" : "MISSED",
-           !ff.ran ? "not compared" : r.cpuPerFrame <= 0.6 * ff.cpuPerFrame ? "met" : "MISSED");
     return 0;
 }
