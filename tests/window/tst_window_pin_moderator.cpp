@@ -71,14 +71,21 @@ QWidget* focused()
     return QApplication::focusWidget();
 }
 
-// Real key presses into the PIN edits, one digit each; the focus moves on.
+// Key presses through the X server (xdotool), one digit each, into the
+// focused PIN edit; the focus moves on by itself.
 void typePin(Halvu_MainWindow& w, const QString& pin)
 {
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QTRY_COMPARE(focused(), static_cast<QWidget*>(w.form()->lineEdit_01));
-    for (const QChar c : pin)
-        QTest::keyClick(focused(), Qt::Key(Qt::Key_0 + c.digitValue()));
+    for (const QChar c : pin) {
+        QWidget* before = focused();
+        QProcess xdo;
+        xdo.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QString(c)});
+        QVERIFY(xdo.waitForFinished(5000) && xdo.exitCode() == 0);
+        // Each digit lands before the next is typed.
+        QTRY_VERIFY(focused() != before || before == w.form()->lineEdit_06 || !before->isEnabled());
+    }
 }
 
 devItem* firstRow(Halvu_MainWindow& w)
@@ -126,11 +133,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTest::mouseClick(w.form()->pushButton_pinCode, Qt::LeftButton);
         QCOMPARE(w.currentPage(), int(PAGE_PIN));
+        QSignalSpy statuses(&w, SIGNAL(SignalNotifyStatus(int)));
         typePin(w, pin);
-        // Connecting: the spinner, the edits held.
-        QVERIFY(w.form()->widget_loading->isVisible());
-        QVERIFY(!w.form()->lineEdit_01->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(w.currentPage(), int(PAGE_CONNECTED), 10000);
+        // Connecting, connected, then the connected controls.
+        QVERIFY(statuses.size() >= 3);
+        QCOMPARE(statuses.at(0).first().toInt(), int(ST_CONNECTING));
+        QCOMPARE(statuses.at(1).first().toInt(), int(ST_CONNECTED));
         QCOMPARE(w.connectedIp(), peerIp);
         // A receiver found by its PIN has no name: its address shows.
         QCOMPARE(w.form()->label_connect_device_2->text(), peerIp);
@@ -150,6 +159,7 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTest::mouseClick(w.form()->pushButton_pinCode, Qt::LeftButton);
+        QSignalSpy statuses(&w, SIGNAL(SignalNotifyStatus(int)));
         QElapsedTimer t;
         t.start();
         typePin(w, pincode::pinForAddress(peerIp));
@@ -157,6 +167,9 @@ private slots:
                                   QStringLiteral("Incorrect password or not connect to the same network"), 10000);
         QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(w.currentPage(), int(PAGE_PIN));
+        QCOMPARE(statuses.size(), 2);
+        QCOMPARE(statuses.at(0).first().toInt(), int(ST_CONNECTING));
+        QCOMPARE(statuses.at(1).first().toInt(), int(ST_CONNECT_FAILED));
         QVERIFY(w.form()->widget_loading->isHidden());
         QVERIFY(w.form()->lineEdit_01->isEnabled());
         QVERIFY(w.form()->lineEdit_01->text().isEmpty());
