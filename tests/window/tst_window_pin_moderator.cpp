@@ -329,6 +329,31 @@ private slots:
         QTest::qWait(2200);
         QCOMPARE(lost.count(), 1);
     }
+
+    // Last: takes the PC's address away for a moment.
+    void noUsableAddressFailsAtOnce()
+    {
+        const QString ifHost = env("LUMIVEX_IF_HOST");
+        Halvu_MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::mouseClick(w.form()->pushButton_pinCode, Qt::LeftButton);
+        QVERIFY(ip({"addr", "flush", "dev", ifHost}));
+        auto restore = qScopeGuard([&] {
+            ip({"addr", "add", hostIp + "/24", "brd", "+", "dev", ifHost});
+            ip({"route", "replace", "default", "via", peerIp, "dev", ifHost});
+        });
+        QCOMPARE(HardInfoManager().getLocalIp(), QStringLiteral("UNKNOWN IP"));
+        QSignalSpy statuses(&w, SIGNAL(SignalNotifyStatus(int)));
+        typePin(w, QStringLiteral("123456"));
+        // At once, without a connecting phase.
+        QTRY_COMPARE_WITH_TIMEOUT(statuses.size(), 1, 2000);
+        QTest::qWait(300);
+        QCOMPARE(statuses.size(), 1);
+        QCOMPARE(statuses.first().first().toInt(), int(ST_CONNECT_FAILED));
+        QCOMPARE(w.form()->label_connect_error->text(),
+                 QStringLiteral("Incorrect password or not connect to the same network"));
+    }
 };
 
 QTEST_MAIN(TestWindowPinModerator)
