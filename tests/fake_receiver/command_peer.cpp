@@ -71,14 +71,30 @@ void CommandPeer::onData(QTcpSocket* s, int index)
         return;
     perConnection[index] += data;
     pending[index] += data;
-    QByteArray rest;
-    const QList<Request> reqs = parseRequests(pending[index], &rest);
-    pending[index] = rest.size() > kMaxPending ? QByteArray() : rest;
-    for (const Request& r : reqs) {
-        received.append(r);
-        emit requestReceived(index, r.word, r.args);
-        answerRequest(s, r);
+    // Event texts and requests, in the order they came.
+    for (;;) {
+        ReceivedEvent event;
+        const EventGrammar::Result got = EventGrammar::take(&pending[index], &event);
+        if (got == EventGrammar::Result::NeedMore)
+            break;
+        if (got == EventGrammar::Result::Taken) {
+            receivedEvents.append(event);
+            emit eventReceived(index, event.summary());
+            continue;
+        }
+        const int end = pending[index].indexOf("\r\n\r\n");
+        if (end < 0)
+            break;
+        const QList<Request> reqs = parseRequests(pending[index].left(end + 4), nullptr);
+        pending[index].remove(0, end + 4);
+        for (const Request& r : reqs) {
+            received.append(r);
+            emit requestReceived(index, r.word, r.args);
+            answerRequest(s, r);
+        }
     }
+    if (pending[index].size() > kMaxPending)
+        pending[index].clear();
 }
 
 void CommandPeer::answerRequest(QTcpSocket* s, const Request& r)

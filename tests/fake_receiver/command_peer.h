@@ -1,7 +1,10 @@
 #pragma once
 // The receiver's text-command port (TCP 8121). Splits what arrives into
-// requests (word line, argument lines, empty line; CR LF endings), records
-// every byte of every connection, and answers by a small script.
+// requests (word line, argument lines, empty line; CR LF endings) and event
+// texts (by their own grammar, event_log.h), records every byte of every
+// connection, and answers by a small script.
+#include "fake_receiver/event_log.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
@@ -41,6 +44,7 @@ public:
     // Every byte received, per connection, in the order connections came.
     QList<QByteArray> connectionBytes() const { return perConnection; }
     QList<Request> requests() const { return received; }
+    QList<ReceivedEvent> events() const { return receivedEvents; }
     int connectionCount() const { return perConnection.size(); }
 
     // Splits a byte stream into requests; `rest` gets an unfinished tail.
@@ -49,6 +53,7 @@ public:
 signals:
     void connectionOpened(int index, QHostAddress peer);
     void requestReceived(int index, QString word, QStringList args);
+    void eventReceived(int index, QString summary);
     void connectionClosed(int index, QByteArray bytes);
 
 private:
@@ -66,4 +71,5 @@ private:
     QList<QByteArray> perConnection;
     QList<QByteArray> pending;
     QList<Request> received;
+    QList<ReceivedEvent> receivedEvents;
 };

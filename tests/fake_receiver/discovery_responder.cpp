@@ -58,6 +58,8 @@ void DiscoveryResponder::readPending(QUdpSocket* socket, quint16 port)
 {
     for (int guard = 0; guard < 1000 && socket->hasPendingDatagrams(); ++guard) {
         const QNetworkDatagram dg = socket->receiveDatagram();
+        if (hook && hook(socket, port, dg))
+            continue;
         const QByteArray data = dg.data();
         const QHostAddress from = dg.senderAddress();
         emit probeReceived(port, data, from);

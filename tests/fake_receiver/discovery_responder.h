@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
+#include <functional>
 
+class QNetworkDatagram;
 class QUdpSocket;
 
 class DiscoveryResponder : public QObject {
@@ -28,6 +30,11 @@ public:
     void setAnswerMain(bool on) { answerMain_ = on; }
     void setAnswerAlt(bool on) { answerAlt_ = on; }
 
+    // Sees every datagram first; returning true means it was handled there
+    // (other requests that share the two ports, such as the preview's).
+    using Hook = std::function<bool(QUdpSocket*, quint16 port, const QNetworkDatagram&)>;
+    void setDatagramHook(Hook h) { hook = std::move(h); }
+
     QByteArray mainReply() const;
     QByteArray altReply() const;
 
@@ -47,4 +54,5 @@ private:
     QString features_ = QStringLiteral("0");
     QByteArray mainReply_, altReply_;
     bool answerMain_ = true, answerAlt_ = true;
+    Hook hook;
 };

@@ -23,10 +23,15 @@
 // Input specs (sent on the reverse-control channel, MS after it connected):
 //   move X Y | click X Y | rclick X Y | wheel X Y N | key KEYSYM |
 //   text STRING | hex 16-HEX-DIGITS...
+//
+// Preview channels (preview_channels.cpp): --screencap LIST,
+// --screencap-faults LIST, --screencap-fragment N, --screencap-first 0|1,
+// --http MODE, --http-picture FILE, --http-chunk BYTES:MS, --http-short N.
 #include "fake_receiver/command_peer.h"
 #include "fake_receiver/moderator_peer.h"
 #include "link/pincode.h"
 #include "fake_receiver/discovery_responder.h"
+#include "fake_receiver/preview_channels.h"
 #include "fake_receiver/reverse_writer.h"
 #include "fake_receiver/state_writer.h"
 
@@ -189,12 +194,14 @@ int main(int argc, char** argv)
                                            "answer|ignore", "answer");
     parser.addOptions({address, name, features, password, pin, reply, replySplit, stopMirror, state, input, saveFrame, showOption,
                        channels, exitAfter, scenario, discoveryReply, discoveryAltReply, moderatorSend, moderatorBeat});
+    parser.addOptions(previewOptions());
 
     QStringList args = original;
     {
         QCommandLineParser pre;
         pre.addOptions({address, name, features, password, pin, reply, replySplit, stopMirror, state, input, saveFrame, showOption,
                         channels, exitAfter, scenario, discoveryReply, discoveryAltReply, moderatorSend, moderatorBeat});
+        pre.addOptions(previewOptions());
         pre.addHelpOption();
         pre.parse(args);
         if (pre.isSet(scenario)) {
@@ -217,8 +224,9 @@ int main(int argc, char** argv)
     const QStringList run = parser.value(channels).split(QLatin1Char(','), Qt::SkipEmptyParts);
     bool ok = true;
 
+    DiscoveryResponder* discovery = nullptr;
     if (run.contains(QLatin1String("discovery"))) {
-        auto* d = new DiscoveryResponder(&app);
+        auto* d = discovery = new DiscoveryResponder(&app);
         d->setName(parser.value(name));
         d->setFeatures(parser.value(features));
         if (parser.isSet(discoveryReply)) {
@@ -278,6 +286,8 @@ int main(int argc, char** argv)
         QObject::connect(c, &CommandPeer::requestReceived, [](int i, QString word, QStringList a) {
             say(QStringLiteral("request %1 %2 %3").arg(i).arg(word, printable(a.join(QLatin1Char('|')).toUtf8())));
         });
+        QObject::connect(c, &CommandPeer::eventReceived,
+                         [](int i, QString summary) { say(QStringLiteral("event %1 %2").arg(i).arg(summary)); });
         QObject::connect(c, &CommandPeer::connectionClosed, [](int i, QByteArray bytes) {
             say(QStringLiteral("command-closed %1 %2").arg(i).arg(QString::fromLatin1(bytes.toHex())));
         });
@@ -414,6 +424,9 @@ int main(int argc, char** argv)
             ok = false;
         }
     }
+
+    if (!startPreviewChannels(&app, parser, run, where, discovery, say))
+        ok = false;
 
     // A receiver that announces the moderator bit serves the moderator port.
     bool featureOk = false;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs a command under its own Xvfb on a free display. -noreset keeps the
 # server (and the pointer position) alive when the last client leaves.
-# XVFB_SCREEN overrides the screen size (default 1920x1080x24).
+# XVFB_SCREEN overrides the screen size (default 1920x1080x24); XVFB_WM=1
+# adds openbox, XVFB_COMPOSITE=1 the xcompmgr compositing manager (for
+# translucent windows).
 set -u
 tmp=$(mktemp -d /tmp/lumivex-xvfb.XXXXXX)
 # Several servers starting at once now and then fail to compile their keymap
@@ -39,8 +41,14 @@ if [ -n "${XVFB_WM:-}" ]; then
   wmpid=$!
   sleep 0.5
 fi
+if [ -n "${XVFB_COMPOSITE:-}" ]; then
+  xcompmgr >/dev/null 2>&1 &
+  cmpid=$!
+  sleep 0.3
+fi
 "$@"
 rc=$?
+[ -n "${cmpid:-}" ] && kill "$cmpid" 2>/dev/null
 [ -n "${wmpid:-}" ] && kill "$wmpid" 2>/dev/null
 kill "$xpid" 2>/dev/null
 wait "$xpid" 2>/dev/null

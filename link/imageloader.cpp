@@ -1,0 +1,229 @@
+#include "link/imageloader.h"
+
+#include "app/QsLog.h"
+#include "link/desktop_device.h"
+#include "platform/clock.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QImage>
+#include <QImageReader>
+#include <QUdpSocket>
+#include <QtEndian>
+#include <memory>
+
+namespace {
+// Longest single wait for data, so that a stop request is seen soon.
+constexpr int kWaitSliceMs = 50;
+// Datagrams read per pass before the request clock is looked at again.
+constexpr int kDrainBatch = 256;
+
+qint32 field(const QByteArray& d, int offset)
+{
+    return qFromBigEndian<qint32>(reinterpret_cast<const uchar*>(d.constData()) + offset);
+}
+}  // namespace
+
+void PreviewReassembler::reset()
+{
+    imageBuffer = QByteArray();
+    lastIndex = 0;
+    intact = false;
+    lastTotal = 0;
+    lastTag = 0;
+}
+
+// A buffer that would outgrow the largest picture is dropped, and the image
+// it belonged to with it.
+void PreviewReassembler::append(const char* data, int size)
+{
+    if (qint64(imageBuffer.size()) + size > kMaxImageBytes) {
+        imageBuffer = QByteArray();
+        intact = false;
+        return;
+    }
+    imageBuffer.append(data, size);
+}
+
+bool PreviewReassembler::take(const QByteArray& d, QByteArray* image)
+{
+    if (d.size() < kHeaderSize)
+        return false;
+    // A negative length would read before the payload; a long one past it.
+    const qint32 payloadLength = field(d, 36);
+    if (payloadLength < 0 || payloadLength > d.size() - kHeaderSize)
+        return false;
+    if (field(d, 0) != 1)
+        return false;
+
+    const qint32 totalSize = field(d, 16);
+    const qint64 I = field(d, 20);
+    const qint64 C = field(d, 24);
+    const qint64 L = lastIndex;
+    const char* payload = d.constData() + kHeaderSize;
+    bool ready = false;
+
+    if (L > 0 && L < C && I == C) {
+        // The last fragment of an image taken in order so far.
+        lastIndex = 0;
+        append(payload, payloadLength);
+        if (intact && totalSize == imageBuffer.size() && !imageBuffer.isEmpty()) {
+            *image = imageBuffer;
+            ready = true;
+        }
+        intact = true;
+        imageBuffer = QByteArray();
+    } else if (I == 0) {
+        if (L == 0) {
+            append(payload, payloadLength);
+        } else if (L > 0) {
+            // A new image starts while one was in progress.
+            lastIndex = 0;
+            if (intact && qint64(imageBuffer.size()) - lastTotal > 2500) {
+                *image = imageBuffer;
+                ready = true;
+                QLOG_DEBUG() << "Play imgage...";
+            }
+            intact = true;
+            imageBuffer = QByteArray();
+            append(payload, payloadLength);
+        } else {
+            lastIndex = 0;
+            intact = false;
+        }
+    } else if (I > 0 && I == L + 1) {
+        lastIndex = int(I);
+        append(payload, payloadLength);
+    } else {
+        // Out of order: the image in progress is spoilt.
+        lastIndex = int(I);
+        intact = false;
+    }
+    lastTotal = totalSize;
+    lastTag = field(d, 40);
+    return ready;
+}
+
+ImageLoader::ImageLoader(const QString& ip) : ip(ip) {}
+
+ImageLoader::~ImageLoader() = default;
+
+QByteArray ImageLoader::screenCapRequest()
+{
+    return DiscoveryProbe::build(26, QByteArrayLiteral("getScreenCap"));
+}
+
+void ImageLoader::requestScreenCap(QUdpSocket* socket)
+{
+    static const QByteArray request = screenCapRequest();
+    socket->write(request);
+    socket->flush();
+}
+
+void ImageLoader::processDatagram(const QByteArray& datagram)
+{
+    QByteArray image;
+    if (reassembler.take(datagram, &image) && isWorking())
+        emit imageLoadSuccess(image);
+}
+
+void ImageLoader::run()
+{
+    // Every run starts clean: nothing of an earlier preview is finished or
+    // shown by this one.
+    reassembler.reset();
+    const quint16 port = portFor(serverVersionCode.load());
+    const QHostAddress address(ip);
+    if (address.protocol() != QAbstractSocket::IPv4Protocol) {
+        QLOG_DEBUG() << "ImageLoader: not an IPv4 address:" << ip;
+        return;
+    }
+
+    std::unique_ptr<QUdpSocket> socket;
+    auto open = [&]() {
+        socket.reset(new QUdpSocket);
+        socket->connectToHost(address, port, QIODevice::ReadWrite);
+        socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+        socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, PreviewReassembler::kMaxImageBytes);
+        return socket->state() == QAbstractSocket::ConnectedState;
+    };
+    open();
+
+    QByteArray datagram;
+    quint32 lastRequest = 0;
+    bool requested = false;
+    bool woken = false;  // the last wait reported data
+    while (isWorking()) {
+        // A socket that an error took down is made again.
+        if (socket->state() != QAbstractSocket::ConnectedState && !open()) {
+            QThread::msleep(kRequestIntervalMs);
+            continue;
+        }
+
+        int taken = 0;
+        while (taken < kDrainBatch && socket->hasPendingDatagrams()) {
+            const qint64 size = socket->pendingDatagramSize();
+            if (size < 0)
+                break;
+            datagram.resize(int(size));
+            const qint64 n = socket->readDatagram(datagram.data(), datagram.size());
+            if (n < 0)
+                break;
+            datagram.resize(int(n));
+            processDatagram(datagram);
+            ++taken;
+        }
+
+        const quint32 now = platform::tickCount();
+        if (!requested || quint32(now - lastRequest) >= quint32(kRequestIntervalMs)) {
+            requestScreenCap(socket.get());
+            lastRequest = now;
+            requested = true;
+        }
+        if (taken == kDrainBatch)
+            continue;
+
+        // Wait for data, never longer than until the next request is due.
+        const quint32 since = quint32(platform::tickCount() - lastRequest);
+        int wait = since >= quint32(kRequestIntervalMs) ? 0 : int(kRequestIntervalMs - since);
+        wait = qMin(wait, kWaitSliceMs);
+        if (wait <= 0)
+            continue;
+        if (woken && taken == 0) {
+            // Woken without a datagram (a socket error was pending): do not
+            // let a repeating error turn the wait into a spin.
+            QThread::msleep(5);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        woken = socket->waitForReadyRead(wait);
+        if (!woken && clock.elapsed() < wait)
+            QThread::msleep(quint32(wait - clock.elapsed()));
+    }
+    socket.reset();
+}
+
+bool decodePreviewImage(const QByteArray& bytes, QImage* out)
+{
+    if (bytes.isEmpty() || bytes.size() > PreviewReassembler::kMaxImageBytes)
+        return false;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return false;
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    if (!reader.canRead())
+        return false;
+    // The header's size decides before any pixel memory is taken.
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > kPreviewMaxSide || size.height() > kPreviewMaxSide ||
+        qint64(size.width()) * size.height() > kPreviewMaxPixels)
+        return false;
+    QImage image;
+    if (!reader.read(&image) || image.isNull() || image.size() != size)
+        return false;
+    *out = image;
+    return true;
+}

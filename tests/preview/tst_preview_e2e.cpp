@@ -1,0 +1,364 @@
+// The receiver's screen on the PC, end to end: the main window and the fake
+// receiver in the test namespaces, a compositing manager beside Xvfb, and
+// real pointer input. A click on Screen Mirror opens the preview and shows
+// the pictures the receiver serves (checked pixel by pixel, from the second
+// on); a drag goes out as touch in the 1280x720 space; Home and Back send
+// their keys; Annotate draws on the receiver and Clear and close send their
+// commands; the screenshot button saves what the receiver serves, or says it
+// failed. Screenshots go to <build>/screenshots.
+#include "app/settings.h"
+#include "app/startup.h"
+#include "fake_receiver/screencap_responder.h"
+#include "link/fake_receiver_process.h"
+#include "preview/preview_test_support.h"
+#include "ui/main/devitem.h"
+#include "ui/main/halvu_mainwindow.h"
+#include "ui/main/ui_devitem.h"
+#include "ui/main/ui_halvu_mainwindow.h"
+#include "ui/windows/desktop_preview.h"
+#include "ui/windows/desktop_preview_toolbar.h"
+#include "ui/windows/desktop_screenshot.h"
+#include "ui/windows/drawcontroldialog.h"
+#include "ui/windows/drawwindow.h"
+#include "ui/windows/scribblearea.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QtTest>
+
+using namespace previewtest;
+
+namespace {
+QString env(const char* name)
+{
+    return qEnvironmentVariable(name);
+}
+
+QImage decoded(const QByteArray& png)
+{
+    return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage shownPicture(desktop_preview* preview)
+{
+    const QPixmap p = preview->imageLabel()->pixmap(Qt::ReturnByValue);
+    return p.isNull() ? QImage() : p.toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// The receiver's event lines of one kind, without the connection number:
+// "MIRRORTOUCHEVENT 0 128 72".
+QStringList events(const FakeReceiverProcess& peer, const QString& word = QString())
+{
+    QStringList out;
+    for (const auto& l : peer.linesStartingWith(QStringLiteral("event "))) {
+        const QString rest = l.text.section(QLatin1Char(' '), 2);
+        if (word.isEmpty() || rest.startsWith(word + QLatin1Char(' ')) || rest == word)
+            out << rest;
+    }
+    return out;
+}
+
+QStringList withoutMoves(const QStringList& in, const QString& moveWord)
+{
+    QStringList out;
+    for (const QString& e : in)
+        if (!e.startsWith(moveWord))
+            out << e;
+    return out;
+}
+
+QStringList picturesFolderFiles()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+        .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+}  // namespace
+
+class TestPreviewE2E : public QObject {
+    Q_OBJECT
+    QTranslator english;
+    QString peerNs, peerIp;
+    QTemporaryDir pictures;
+    QByteArray servedOne, servedTwo;
+    QStringList pictureArgs;
+
+    // Opens the main window and connects it to the receiver.
+    void connectWindow(Halvu_MainWindow& w)
+    {
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* ui = w.form();
+        QTRY_COMPARE_WITH_TIMEOUT(ui->listWidget_deviceList->count(), 1, 4500);
+        QVERIFY(click(ui->listWidget_deviceList->rowWidget(0)->form()->btn_connect));
+        QTRY_COMPARE_WITH_TIMEOUT(w.currentPage(), int(PAGE_CONNECTED), 10000);
+        QCOMPARE(w.connectedIp(), peerIp);
+    }
+
+    desktop_preview* previewOf()
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<desktop_preview*>(top))
+                return p;
+        return nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        peerNs = env("LUMIVEX_NS_PEER");
+        peerIp = env("LUMIVEX_IP_PEER");
+        QVERIFY2(!peerNs.isEmpty(), "runs only inside the test namespaces");
+        QVERIFY(english.load(QStringLiteral(":/res/res/en.qm")));
+        qApp->installTranslator(&english);
+        loadStyleSheet(QStringLiteral("blue"));
+        saveDeviceName(QStringLiteral("Office-PC"));
+        // The receiver serves these very files, so the test knows every byte.
+        servedOne = ScreenCapResponder::pattern(640, 360, 1);
+        servedTwo = ScreenCapResponder::pattern(640, 360, 2);
+        const QString one = pictures.filePath(QStringLiteral("one.png")), two = pictures.filePath(QStringLiteral("two.png"));
+        for (const auto& f : {qMakePair(one, servedOne), qMakePair(two, servedTwo)}) {
+            QFile file(f.first);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(f.second) == f.second.size());
+        }
+        pictureArgs = QStringList{"--screencap", one + QLatin1Char(',') + two, "--http-picture", one,
+                                  "--channels", "discovery,command,state,screencap,http"};
+    }
+
+    void screenMirrorShowsTheReceiverAndSendsTouchAndKeys()
+    {
+        FakeReceiverProcess peer;
+        QVERIFY(peer.start(QStringList{"--name", "Screen Room", "--features", "0"} + pictureArgs, peerNs));
+        Halvu_MainWindow w;
+        connectWindow(w);
+        QVERIFY(click(w.form()->btn_preview));
+        desktop_preview* preview = previewOf();
+        QVERIFY(preview);
+        QTRY_VERIFY(preview->isVisible());
+        QVERIFY(preview->isPreviewing());
+        QVERIFY(QTest::qWaitForWindowExposed(preview));
+        QCOMPARE(preview->geometry(), QRect(480, 270, 960, 540));
+
+        // The pictures the receiver serves, by their bytes; the first of a
+        // preview is never shown, every later one is.
+        const QImage one = decoded(servedOne);
+        const QImage two = decoded(servedTwo);
+        QVERIFY(one != two);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownPicture(preview).isNull(), 5000);
+        QVERIFY(peer.linesStartingWith(QStringLiteral("screencap-answer")).size() >= 2);
+        bool sawOne = false, sawTwo = false;
+        QElapsedTimer t;
+        t.start();
+        while (!(sawOne && sawTwo) && t.elapsed() < 5000) {
+            const QImage shown = shownPicture(preview);
+            QVERIFY2(shown == one || shown == two, "the picture shown is not one the receiver served");
+            sawOne |= shown == one;
+            sawTwo |= shown == two;
+            QTest::qWait(40);
+        }
+        QVERIFY(sawOne && sawTwo);
+        // On screen it fills the window: the corners of the picture are the
+        // corners of the window.
+        saveScreen(preview->geometry(), QStringLiteral("preview-e2e-mirror"));
+        const QImage screen = screenRect(preview->geometry());
+        const QImage shown = shownPicture(preview);
+        const QImage scaled = shown.scaled(960, 540, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        int close = 0, total = 0;
+        for (int y = 40; y < 500; y += 37)
+            for (int x = 40; x < 880; x += 41) {  // away from the buttons at the right edge
+                const QColor a(screen.pixel(x, y)), b(scaled.pixel(x, y));
+                ++total;
+                close += qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 60;
+            }
+        QVERIFY2(close * 10 >= total * 9, qPrintable(QStringLiteral("%1 of %2 close").arg(close).arg(total)));
+
+        // A drag in the preview: touch press, moves, release, in 1280x720.
+        QVERIFY(drag(preview, QPoint(96, 54), QPoint(864, 486), 10));
+        QTRY_VERIFY_WITH_TIMEOUT(events(peer, QStringLiteral("MIRRORTOUCHEVENT")).join(QLatin1Char(';'))
+                                     .contains(QLatin1String("MIRRORTOUCHEVENT 1 ")), 3000);
+        const QStringList touch = events(peer, QStringLiteral("MIRRORTOUCHEVENT"));
+        QCOMPARE(touch.first(), QStringLiteral("MIRRORTOUCHEVENT 0 128 72"));
+        QCOMPARE(touch.last(), QStringLiteral("MIRRORTOUCHEVENT 1 1152 648"));
+        QVERIFY2(touch.size() >= 3, qPrintable(touch.join(QLatin1Char(';'))));
+        for (int i = 1; i < touch.size() - 1; ++i)
+            QVERIFY2(touch.at(i).startsWith(QLatin1String("MIRRORTOUCHEVENT 2 ")), qPrintable(touch.at(i)));
+
+        // Home and Back from the side panel.
+        QVERIFY(click(preview->menuArrowButton()));
+        desktop_preview_toolbar* bar = preview->toolBar();
+        QTRY_COMPARE(bar->pos(), preview->toolBarShownPos());
+        QVERIFY(click(bar->findChild<QPushButton*>(QStringLiteral("btnHome"))));
+        QVERIFY(click(bar->findChild<QPushButton*>(QStringLiteral("btnBack"))));
+        QTRY_COMPARE_WITH_TIMEOUT(events(peer, QStringLiteral("KEYEVENT")),
+                                  (QStringList{"KEYEVENT 3", "KEYEVENT 4"}), 3000);
+        saveScreen(preview->geometry(), QStringLiteral("preview-e2e-side-panel"));
+        QVERIFY(events(peer, QStringLiteral("malformed")).isEmpty());
+
+        QVERIFY(click(bar->findChild<QPushButton*>(QStringLiteral("btnClose"))));
+        QTRY_VERIFY(preview->menuArrowButton()->isVisible());
+
+        // The title bar's close ends the preview; the main window stays.
+        preview->close();
+        QVERIFY(preview->isHidden() && !preview->isPreviewing());
+        QVERIFY(w.isVisible());
+    }
+
+    void annotateDrawsOnTheReceiverAndClearAndCloseArrive()
+    {
+        FakeReceiverProcess peer;
+        QVERIFY(peer.start(QStringList{"--name", "Board Room", "--features", "0"} + pictureArgs, peerNs));
+        Halvu_MainWindow w;
+        connectWindow(w);
+        QVERIFY(click(w.form()->btn_anno));
+        desktop_preview* preview = previewOf();
+        QVERIFY(preview);
+        QTRY_VERIFY(preview->isVisible() && preview->isPreviewingWithAnno());
+        DrawWindow* layer = preview->drawWindow();
+        DrawControlDialog* bar = layer->controlDialog();
+        QVERIFY(QTest::qWaitForWindowExposed(layer));
+        QVERIFY(QTest::qWaitForWindowExposed(bar));
+        QTRY_COMPARE_WITH_TIMEOUT(events(peer, QStringLiteral("DRAW")), QStringList{"DRAW 1"}, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownPicture(preview).isNull(), 5000);
+        QTRY_VERIFY(preview->screenShotWindow()->isVisible());
+
+        // A stroke: PEN_STYLE, then PAINT_MSG press, moves, release.
+        ScribbleArea* area = layer->scribbleArea();
+        QVERIFY(drag(area, QPoint(96, 54), QPoint(864, 486), 10));
+        QTRY_VERIFY_WITH_TIMEOUT(events(peer, QStringLiteral("PAINT_MSG")).join(QLatin1Char(';'))
+                                     .contains(QLatin1String("PAINT_MSG 1 ")), 3000);
+        saveScreen(preview->geometry().united(bar->geometry()), QStringLiteral("preview-e2e-annotated"));
+        const QStringList drawn = withoutMoves(events(peer), QStringLiteral("PAINT_MSG 2 "));
+        QCOMPARE(drawn, (QStringList{"DRAW 1", "PEN_STYLE -65536 3", "PAINT_MSG 0 128 72", "PAINT_MSG 1 1152 648"}));
+        QVERIFY(!events(peer, QStringLiteral("PAINT_MSG 2")).isEmpty());
+        QVERIFY(events(peer, QStringLiteral("MIRRORTOUCHEVENT")).isEmpty());
+        // The stroke shows over the picture on screen, in red.
+        const QImage screen = screenRect(preview->geometry());
+        const QColor mid(screen.pixel(480, 270));
+        QVERIFY2(mid.red() > 200 && mid.green() < 60 && mid.blue() < 60, qPrintable(mid.name()));
+
+        // Clear: exactly one CLEAR.
+        QVERIFY(click(bar->findChild<QPushButton*>(QStringLiteral("btn_clear"))));
+        QTRY_COMPARE_WITH_TIMEOUT(events(peer, QStringLiteral("CLEAR")).size(), 1, 3000);
+        QTest::qWait(300);
+        QCOMPARE(events(peer, QStringLiteral("CLEAR")).size(), 1);
+
+        // Closing the toolbar: CLEAR then DRAW 0 arrive, then the sender
+        // stops, and the whole preview ends.
+        const int before = events(peer).size();
+        QVERIFY(click(bar->findChild<QPushButton*>(QStringLiteral("btn_hide"))));
+        QTRY_COMPARE_WITH_TIMEOUT(events(peer).mid(before), (QStringList{"CLEAR", "DRAW 0"}), 3000);
+        QTRY_VERIFY(preview->isHidden());
+        QVERIFY(!preview->isPreviewingWithAnno());
+        QTest::qWait(300);
+        QCOMPARE(events(peer).mid(before), (QStringList{"CLEAR", "DRAW 0"}));
+        QVERIFY(events(peer, QStringLiteral("malformed")).isEmpty());
+    }
+
+    // A receiver that goes quiet mid-preview, or serves garbage: the last
+    // good picture (or the text) stays, touch still works, and the preview
+    // stops at once.
+    void brokenPicturesLeaveTheWindowUsable_data()
+    {
+        QTest::addColumn<QString>("faults");
+        QTest::addColumn<bool>("pictureFirst");
+        QTest::newRow("quiet mid-preview") << "silent@4" << true;
+        QTest::newRow("corrupt pictures") << "corrupt" << false;
+        QTest::newRow("bad lengths") << "neglen=1,biglen=2,short" << false;
+    }
+    void brokenPicturesLeaveTheWindowUsable()
+    {
+        QFETCH(QString, faults);
+        QFETCH(bool, pictureFirst);
+        FakeReceiverProcess peer;
+        QVERIFY(peer.start(QStringList{"--name", "Broken Room", "--features", "0", "--screencap-faults", faults} +
+                               pictureArgs,
+                           peerNs));
+        Halvu_MainWindow w;
+        connectWindow(w);
+        QVERIFY(click(w.form()->btn_preview));
+        desktop_preview* preview = previewOf();
+        QVERIFY(preview);
+        QVERIFY(QTest::qWaitForWindowExposed(preview));
+        QTRY_VERIFY_WITH_TIMEOUT(peer.linesStartingWith(QStringLiteral("screencap-request")).size() >= 8, 5000);
+        QImage shown = shownPicture(preview);
+        if (pictureFirst) {
+            QVERIFY(shown == decoded(servedOne) || shown == decoded(servedTwo));
+        } else {
+            QVERIFY(shown.isNull());
+            QCOMPARE(preview->imageLabel()->text(), QStringLiteral("Loading..."));
+        }
+        QTest::qWait(600);
+        QCOMPARE(shownPicture(preview), shown);
+        QVERIFY(drag(preview, QPoint(480, 270), QPoint(500, 280), 2));
+        QTRY_VERIFY_WITH_TIMEOUT(events(peer, QStringLiteral("MIRRORTOUCHEVENT")).join(QLatin1Char(';'))
+                                     .contains(QLatin1String("MIRRORTOUCHEVENT 1 ")), 3000);
+        QElapsedTimer t;
+        t.start();
+        preview->stopPreview();
+        QVERIFY2(t.elapsed() < 1500, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(preview->isHidden());
+    }
+
+    void screenshotButtonSavesWhatTheReceiverServes_data()
+    {
+        QTest::addColumn<QStringList>("http");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QString>("shot");
+        QTest::newRow("picture") << QStringList{"--http", "picture"} << true << "success";
+        QTest::newRow("not found") << QStringList{"--http", "404"} << false << "failure";
+        QTest::newRow("short body") << QStringList{"--http", "short", "--http-short", "1000"} << false << "short";
+    }
+    void screenshotButtonSavesWhatTheReceiverServes()
+    {
+        QFETCH(QStringList, http);
+        QFETCH(bool, saved);
+        QFETCH(QString, shot);
+        QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)).removeRecursively();
+        FakeReceiverProcess peer;
+        QVERIFY(peer.start(QStringList{"--name", "Shot Room", "--features", "0"} + pictureArgs + http, peerNs));
+        Halvu_MainWindow w;
+        connectWindow(w);
+        QVERIFY(click(w.form()->btn_preview));
+        desktop_preview* preview = previewOf();
+        QVERIFY(preview);
+        QVERIFY(QTest::qWaitForWindowExposed(preview));
+        QTRY_VERIFY_WITH_TIMEOUT(!shownPicture(preview).isNull(), 5000);
+        QWidget* button = preview->screenShotWindow();
+        QTRY_VERIFY(button->isVisible());
+        QCOMPARE(button->geometry().bottomRight(), preview->geometry().bottomRight());
+
+        QSignalSpy done(preview->screenShot(), &desktop_screenshot::screenShotFinished);
+        QVERIFY(click(preview->screenShot()->button()));
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 10000);
+        QCOMPARE(done.at(0).at(0).toBool(), saved);
+        QWidget* toast = preview->screenShot()->toastWindow();
+        QVERIFY(toast->isVisible());
+        const QString text = preview->screenShot()->toastLabel()->text();
+        QCOMPARE(text, saved ? QStringLiteral("Screenshot save success") : QStringLiteral("Screenshot save fail"));
+        saveScreen(preview->geometry(), QStringLiteral("preview-e2e-toast-") + shot);
+        const QStringList files = picturesFolderFiles();
+        if (saved) {
+            QCOMPARE(files.size(), 1);
+            QVERIFY(QRegularExpression(QStringLiteral("^LumivexServer_ScreenShot_\\d{14}\\.png$"))
+                        .match(files.first())
+                        .hasMatch());
+            QFile f(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QLatin1Char('/') + files.first());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), servedOne);
+            QCOMPARE(done.at(0).at(1).toString(), f.fileName());
+        } else {
+            QVERIFY2(files.isEmpty(), qPrintable(files.join(QLatin1Char(' '))));
+        }
+        // The toast goes after 1.5 s.
+        QTRY_VERIFY_WITH_TIMEOUT(!toast->isVisible(), 2500);
+        preview->stopPreview();
+    }
+};
+
+QTEST_MAIN(TestPreviewE2E)
+#include "tst_preview_e2e.moc"
