@@ -283,6 +283,41 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(connections(peer).contains(QByteArray("sayByebye\r\nOffice-PC\r\n2\r\n\r\n")), 5000);
     }
 
+    void badInputLeavesTheLinkAndWindowWorking()
+    {
+        FakeReceiverProcess peer;
+        QVERIFY(peer.start({"--address", peerIp, "--name", "Board Room", "--features", "10000"}, peerNs));
+        Halvu_MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_COMPARE_WITH_TIMEOUT(w.form()->listWidget_deviceList->count(), 1, 4500);
+        QTest::mouseClick(firstRow(w)->form()->btn_connect, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(w.currentPage(), int(PAGE_CONNECTED), 10000);
+        QVERIFY(peer.waitFor(QStringLiteral("moderator-connected"), 3000) >= 0);
+        QSignalSpy lost(w.moderatorLink(), SIGNAL(signalCmd(short,bool)));
+
+        // Malformed JSON, control characters, unknown keys, nulls, a line of
+        // 1.5 MB and a document split over two writes.
+        peer.command("moderator send {\"becomeHost\":tru\\n\\x01\\x1b[2J<b>x</b>\\n"
+                     "{\"odd\":1,\"versionCode\":null}\\n[1,2]\\n");
+        peer.command("moderator send " + QByteArray(1536 * 1024, 'z') + "\\n");
+        peer.command("moderator send {\"versionCo");
+        // The window keeps answering while that arrives.
+        QElapsedTimer lag;
+        lag.start();
+        QTest::qWait(50);
+        QVERIFY2(lag.elapsed() < 1000, qPrintable(QString::number(lag.elapsed())));
+        QSignalSpy version(w.moderatorLink(), SIGNAL(receiveServerVersionCodeSignal(int)));
+        peer.command("moderator send de\":5}\\n");
+        QTRY_COMPARE_WITH_TIMEOUT(version.count(), 1, 3000);
+        QCOMPARE(version.first().first().toInt(), 5);
+        // Heartbeats still answered: the link stays up.
+        const int beats = moderatorDocs(peer, "hostHeartBeat").size();
+        QTRY_VERIFY_WITH_TIMEOUT(moderatorDocs(peer, "hostHeartBeat").size() >= beats + 2, 4000);
+        QCOMPARE(lost.count(), 0);
+        QCOMPARE(w.currentPage(), int(PAGE_CONNECTED));
+    }
+
     void silentServiceEndsTheLink()
     {
         FakeReceiverProcess peer;
