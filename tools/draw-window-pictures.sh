@@ -82,7 +82,9 @@ corners() { # colour file
 }
 corners white ic_full_02_normal.png
 corners '#9CCBF2' ic_full_02_pressed.png
-corners 'rgba(255,255,255,0.35)' ic_full_02_disabled.png
+# Grey, so that it reads as disabled both on the blue title bar and on a
+# client row of the host panel.
+corners 'rgba(176,186,196,0.8)' ic_full_02_disabled.png
 draw_min() { # file background
   $C -size 30x30 xc:"$2" -stroke white -strokewidth 2 -draw 'line 10,15 20,15' "$1"
 }

@@ -425,9 +425,6 @@ int main(int argc, char** argv)
         }
     }
 
-    if (!startPreviewChannels(&app, parser, run, where, discovery, say))
-        ok = false;
-
     // A receiver that announces the moderator bit serves the moderator port.
     bool featureOk = false;
     const bool moderatorBit = (parser.value(features).toUInt(&featureOk, 16) & 0x10000u) != 0;
@@ -498,6 +495,9 @@ int main(int argc, char** argv)
                 say(QStringLiteral("error unknown command %1").arg(line.left(80)));
         }
     });
+
+    if (!startPreviewChannels(&app, parser, run, where, discovery, say))
+        ok = false;
 
     if (!ok)
         return 1;

@@ -152,6 +152,15 @@ bool ScreenCapResponder::handle(QUdpSocket* socket, quint16 port, const QNetwork
 
 QByteArray ScreenCapResponder::pattern(int width, int height, int seed)
 {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    patternImage(width, height, seed).save(&buffer, "PNG");
+    return bytes;
+}
+
+QImage ScreenCapResponder::patternImage(int width, int height, int seed)
+{
     QImage image(width, height, QImage::Format_RGB32);
     // The default resolution depends on the kind of application: fixed, so
     // that every program makes the same bytes.
@@ -175,9 +184,5 @@ QByteArray ScreenCapResponder::pattern(int width, int height, int seed)
             line[x] = qRgb(int(state >> 24), int(state >> 16) & 0xff, int(state >> 8) & 0xff);
         }
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return image;
 }

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QString>
 
+class QImage;
 class QNetworkDatagram;
 class QUdpSocket;
 
@@ -64,6 +65,8 @@ public:
     static bool isRequest(const QByteArray& datagram);
     // A deterministic test picture (PNG): bands of colour that depend on seed.
     static QByteArray pattern(int width, int height, int seed);
+    // The same picture before it is encoded, to compare pixels with.
+    static QImage patternImage(int width, int height, int seed);
 
 signals:
     void requestReceived(quint16 port, QHostAddress from, int number);

@@ -160,20 +160,28 @@ private slots:
         // Which answer each emitted image is: a served picture, or answer
         // 3's garbled one.
         QByteArray garbled;
-        for (const QByteArray& d : responder.fragments(served.at(2), 3))
-            garbled += d.mid(44);
+        if (faults.startsWith(QLatin1String("corrupt"))) {
+            for (const QByteArray& d : responder.fragments(served.at(2), 3))
+                garbled += d.mid(44);
+        }
         QList<int> got;
         for (const QByteArray& b : emitted)
             got << (b == garbled ? 3 : served.indexOf(b) + 1);
         QCOMPARE(got, shown);
 
-        // Pixel for pixel what was served, except the garbled one.
-        for (int answer : shown) {
-            QImage expected = QImage::fromData(served.at(answer - 1)).convertToFormat(QImage::Format_RGB32);
+        // What came through shows pixel for pixel the picture drawn for its
+        // answer, except the garbled one.
+        for (int i = 0; i < emitted.size(); ++i) {
+            const int answer = got.at(i);
             QImage decoded;
-            const bool ok = decodePreviewImage(served.at(answer - 1), &decoded);
+            const bool ok = decodePreviewImage(emitted.at(i), &decoded);
+            if (!garbled.isEmpty() && emitted.at(i) == garbled) {
+                QVERIFY(!ok);
+                continue;
+            }
             QVERIFY(ok);
-            QCOMPARE(decoded.convertToFormat(QImage::Format_RGB32), expected);
+            const QImage drawn = ScreenCapResponder::patternImage(640, 360, 10 + answer - 1);
+            QCOMPARE(decoded.convertToFormat(QImage::Format_RGB32), drawn.convertToFormat(QImage::Format_RGB32));
         }
         if (faults.startsWith(QLatin1String("corrupt"))) {
             QVERIFY(garbled != served.at(2));

@@ -34,8 +34,8 @@ struct Expected {
 const Expected kTable[] = {
     {QSize(1920, 1080), QSize(848, 648), QPoint(536, 216), QSize(43, 43)},
     {QSize(1366, 768), QSize(846, 646), QPoint(260, 61), QSize(30, 30)},
-    {QSize(1280, 1024), QSize(846, 646), QPoint(217, 189), QSize(28, 40)},
-    {QSize(1080, 1920), QSize(865, 661), QPoint(107, 629), QSize(24, 76)},
+    {QSize(1280, 1024), QSize(846, 646), QPoint(217, 189), QSize(34, 34)},
+    {QSize(1080, 1920), QSize(865, 661), QPoint(107, 629), QSize(43, 43)},
 };
 
 QWidget* focused()
@@ -267,7 +267,8 @@ private slots:
         // The invitation is put three times; its answer goes out once.
         for (int i = 0; i < 3; ++i)
             status(w, ST_CAST_INVITATION);
-        w.requestDialog(ST_CAST_INVITATION)->pressOk();
+        QTest::mouseClick(w.requestDialog(ST_CAST_INVITATION)->findChild<QPushButton*>(QStringLiteral("pushButton_ok")),
+                          Qt::LeftButton);
         QCOMPARE(plain.count(), 1);
         QCOMPARE(plain.at(0).at(0).toInt(), 2);
         QCOMPARE(plain.at(0).at(1).toBool(), true);
@@ -276,16 +277,16 @@ private slots:
             withIp.clear();
             status(w, code);
             status(w, code);
-            QCOMPARE(w.requestDialog(code)->lastQuestion().isEmpty(), false);
-            w.requestDialog(code)->pressCancel();
+            QVERIFY(w.requestDialog(code)->isVisible());
+            QTest::mouseClick(w.requestDialog(code)->findChild<QPushButton*>(QStringLiteral("pushButton_cancel")),
+                              Qt::LeftButton);
             QCOMPARE(withIp.count(), 1);
             QCOMPARE(withIp.at(0).at(0).toInt(), 7);
             QCOMPARE(withIp.at(0).at(2).toBool(), false);
         }
-        QCOMPARE(w.requestDialog(ST_REQUEST_FULLSCREEN)->lastQuestion(), QStringLiteral("setFullScreenRequest"));
+        QVERIFY(w.requestDialog(ST_REQUEST_FULLSCREEN)->contentText().endsWith(QStringLiteral("full screen display。")));
         status(w, ST_REQUEST_CANCEL_FULLSCREEN);
-        QCOMPARE(w.requestDialog(ST_REQUEST_CANCEL_FULLSCREEN)->lastQuestion(),
-                 QStringLiteral("setCancelFullScreenRequest"));
+        QVERIFY(w.requestDialog(ST_REQUEST_CANCEL_FULLSCREEN)->contentText().contains(QStringLiteral("quit full screen")));
         status(w, ST_HIDE_REQUESTS);
         QVERIFY(!w.requestDialog(ST_REQUEST_CANCEL_FULLSCREEN)->isVisible());
     }

@@ -8,6 +8,8 @@
 #include "ui/main/ui_messagebox.h"
 
 #include <QBuffer>
+#include <QDirIterator>
+#include <QXmlStreamReader>
 #include <QFile>
 #include <QLayout>
 #include <QRegularExpression>
@@ -120,8 +122,11 @@ private slots:
         const QMap<QString, QString> designer = namedTree(loaded.get());
         const QSet<QString> used = namesUsedBy(source);
         QVERIFY2(!used.isEmpty(), qPrintable(source));
+        // Spacers are no objects; they are found in the file.
+        const QString xml = QString::fromUtf8(f.seek(0) ? f.readAll() : QByteArray());
         for (const QString& name : used)
-            QVERIFY2(designer.contains(name), qPrintable(QStringLiteral("%1 lacks %2").arg(file, name)));
+            QVERIFY2(designer.contains(name) || xml.contains(QStringLiteral("<spacer name=\"%1\">").arg(name)),
+                     qPrintable(QStringLiteral("%1 lacks %2").arg(file, name)));
 
         std::unique_ptr<QWidget> built(compiled[form]());
         const QMap<QString, QString> uic = namedTree(built.get());
@@ -143,6 +148,63 @@ private slots:
             QCOMPARE(d->maximumSize(), w->maximumSize());
         }
         QCOMPARE(loaded->size(), built->size());
+    }
+
+    // Every text a form shows is translated: each translatable string of
+    // every .ui file under ui/ has a row in the translation tables, under
+    // the form's class name, with all eight languages filled in.
+    void everyFormTextIsTranslated()
+    {
+        const QString i18n = sourceDir() + QStringLiteral("/resources/i18n");
+        QMap<QPair<QString, QString>, QStringList> rows;
+        int languages = 0;
+        QDirIterator tables(i18n, {QStringLiteral("*.tsv")});
+        while (tables.hasNext()) {
+            QFile t(tables.next());
+            QVERIFY(t.open(QIODevice::ReadOnly));
+            const QStringList lines = QString::fromUtf8(t.readAll()).split(QLatin1Char('\n'));
+            const QStringList header = lines.first().split(QLatin1Char('\t'));
+            languages = header.size() - 2;
+            for (const QString& line : lines.mid(1)) {
+                const QStringList cells = line.split(QLatin1Char('\t'));
+                if (cells.size() == header.size())
+                    rows.insert({cells.at(0), cells.at(1)}, cells.mid(2));
+            }
+        }
+        QCOMPARE(languages, 8);
+
+        int forms = 0, texts = 0;
+        QDirIterator it(sourceDir() + QStringLiteral("/ui"), {QStringLiteral("*.ui")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            ++forms;
+            QXmlStreamReader xml(&f);
+            QString context;
+            while (!xml.atEnd()) {
+                if (xml.readNext() != QXmlStreamReader::StartElement)
+                    continue;
+                if (xml.name() == QLatin1String("class") && context.isEmpty()) {
+                    context = xml.readElementText();
+                } else if (xml.name() == QLatin1String("string")) {
+                    const bool notr = xml.attributes().value(QLatin1String("notr")) == QLatin1String("true");
+                    const QString text = xml.readElementText();
+                    if (notr || text.isEmpty())
+                        continue;
+                    ++texts;
+                    const QStringList row = rows.value({context, text});
+                    QVERIFY2(!row.isEmpty(), qPrintable(QStringLiteral("%1: \"%2\" (context %3) has no row in %4")
+                                                            .arg(f.fileName(), text, context, i18n)));
+                    for (const QString& translated : row)
+                        QVERIFY2(!translated.trimmed().isEmpty(),
+                                 qPrintable(QStringLiteral("%1: \"%2\" lacks a language").arg(f.fileName(), text)));
+                }
+            }
+            QVERIFY2(!xml.hasError(), qPrintable(f.fileName() + QStringLiteral(": ") + xml.errorString()));
+        }
+        QVERIFY(forms >= 5);
+        QVERIFY(texts > 30);
     }
 
     // Names from the network are never read as rich text, also when the

@@ -48,17 +48,22 @@ QString withoutControlCharacters(const QString& text)
 }
 }  // namespace
 
-DialogChangeName::DialogChangeName(QWidget* parent) : QDialog(parent), ui(new Ui_DialogChangeName)
+DialogChangeName::DialogChangeName(QWidget* parent)
+    : QDialog(parent), ui(new Ui_DialogChangeName),
+      shadow(this, [this](bool margin) { layOut(margin); }, [this] { destroy(); })
 {
     installFormFontSubstitutes();
     ui->setupUi(this);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowStaysOnTopHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    shadow.update();
 
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const int longer = screen.height() < screen.width() ? screen.width() : screen.height();
-    resize(sizeForLongerSide(longer));
+    // The close cross is 26 px square on the 300 px design panel. Left to the
+    // layout it takes the height of its tiny font and comes out flat.
+    const int cross = sideBase(longer) * 26 / 300;
+    ui->btn_close->setFixedSize(cross, cross);
     const float k = float(sideBase(longer)) / 300.0f;
     setWidgetPixelFont(ui->label_name, int(k * 18), 50);
     setWidgetPixelFont(ui->label_tip, int(k * 14), 50);
@@ -74,6 +79,25 @@ DialogChangeName::DialogChangeName(QWidget* parent) : QDialog(parent), ui(new Ui
 DialogChangeName::~DialogChangeName()
 {
     delete ui;
+}
+
+void DialogChangeName::setVisible(bool visible)
+{
+    if (visible)
+        shadow.update();
+    QDialog::setVisible(visible);
+}
+
+// With the shadow, a 10 px translucent margin surrounds the panel; without,
+// the panel is the whole dialog, at the same size.
+void DialogChangeName::layOut(bool shadowMargin)
+{
+    const int m = shadowMargin ? 10 : 0;
+    ui->horizontalLayout->setContentsMargins(m, 0, m, 0);
+    ui->verticalLayout->setContentsMargins(0, m, 0, m);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QSize full = sizeForLongerSide(qMax(screen.width(), screen.height()));
+    resize(full - QSize(20 - 2 * m, 20 - 2 * m));
 }
 
 QSize DialogChangeName::sizeForLongerSide(int longerSide)
@@ -124,9 +148,16 @@ void DialogChangeName::textChangeEvent(QString name)
 void DialogChangeName::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, true);
     const int w = width();
     const int h = height();
+    if (!shadow.shown()) {
+        // Opaque: a white panel with a thin grey edge in place of the shadow.
+        painter.fillRect(rect(), Qt::white);
+        painter.setPen(QColor(0xd0, 0xd0, 0xd0));
+        painter.drawRect(0, 0, w - 1, h - 1);
+        return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing, true);
     QPainterPath panel;
     panel.setFillRule(Qt::WindingFill);
     panel.addRect(10, 10, w - 20, h - 20);

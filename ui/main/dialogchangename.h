@@ -2,6 +2,8 @@
 // Lets the user edit the device name that receivers and the moderator
 // service see: 1 to 13 characters, not blank, no control characters (a
 // line break would end the name's line in the port-8121 greeting).
+#include "ui/main/shadowmargins.h"
+
 #include <QDialog>
 
 class Ui_DialogChangeName;
@@ -22,6 +24,11 @@ public:
 
     Ui_DialogChangeName* form() const { return ui; }
 
+    // Whether the shadow margin is drawn (a compositing manager runs).
+    bool drawsShadow() const { return shadow.shown(); }
+
+    void setVisible(bool visible) override;
+
 signals:
     void signalNameChange();
 
@@ -35,5 +42,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void layOut(bool shadowMargin);
+
     Ui_DialogChangeName* ui;
+    ShadowMargins shadow;
 };

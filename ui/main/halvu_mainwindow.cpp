@@ -39,6 +39,8 @@
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -119,20 +121,39 @@ WindowGeometry mainWindowGeometry(int desktopWidth, int desktopHeight)
     return g;
 }
 
-QSize scaledSquare(int screenWidth, int screenHeight, int designSize)
+QSize scaledSquare(int screenWidth, int screenHeight, int designSize, int windowHeight)
 {
-    return QSize(screenWidth * designSize / 1920, screenHeight * designSize / 1080);
+    const int w = screenWidth * designSize / 1920;
+    const int h = screenHeight * designSize / 1080;
+    if (w == h)
+        return QSize(w, h);
+    // Not 16:9: one factor for both sides, the geometric mean of the two, so
+    // the element keeps the area the rule gives it. Largest s with
+    // s^2 * 1920 * 1080 <= d^2 * width * height, in integers.
+    const qint64 target = qint64(designSize) * designSize * screenWidth * screenHeight;
+    qint64 s = qint64(std::sqrt(double(target) / (1920.0 * 1080.0)));
+    while (s > 0 && s * s * 1920 * 1080 > target)
+        --s;
+    while ((s + 1) * (s + 1) * 1920 * 1080 <= target)
+        ++s;
+    // Never larger than the window's own scale gives, so that it keeps to
+    // its place in the layout (a wide screen has a window of normal size).
+    const qint64 cap = qint64(designSize) * windowHeight / 646;
+    const int side = int(std::max<qint64>(1, std::min(s, cap)));
+    return QSize(side, side);
 }
 
 // ---------------------------------------------------------------------------
 // Construction and teardown
 
-Halvu_MainWindow::Halvu_MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags()), ui(new Ui_Halvu_MainWindow)
+Halvu_MainWindow::Halvu_MainWindow(QWidget* parent)
+    : QMainWindow(parent, Qt::WindowFlags()), ui(new Ui_Halvu_MainWindow),
+      shadow(this, [this](bool margin) { layOutShadow(margin); }, [this] { destroy(); })
 {
     installFormFontSubstitutes();
     ui->setupUi(this);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
-    setAttribute(Qt::WA_TranslucentBackground, true);
+    shadow.update();
     initWindow();
     initWidgets();
     // The older moderator client: wired, never started.
@@ -182,9 +203,9 @@ void Halvu_MainWindow::initWindow()
 
     const QSize screen = primaryScreenSize();
     for (int i = 1; i <= 6; ++i)
-        pinEdit(i)->setFixedSize(scaledSquare(screen.width(), screen.height(), 43));
-    ui->pushButton_refresh->setFixedSize(scaledSquare(screen.width(), screen.height(), 30));
-    ui->label_wifi_3->setFixedSize(scaledSquare(screen.width(), screen.height(), 28));
+        pinEdit(i)->setFixedSize(scaledSquare(screen.width(), screen.height(), 43, g.height));
+    ui->pushButton_refresh->setFixedSize(scaledSquare(screen.width(), screen.height(), 30, g.height));
+    ui->label_wifi_3->setFixedSize(scaledSquare(screen.width(), screen.height(), 28, g.height));
 
     for (int i = 1; i < 6; ++i)
         QWidget::setTabOrder(pinEdit(i), pinEdit(i + 1));
@@ -295,8 +316,8 @@ void Halvu_MainWindow::initWidgets()
     initDeviceDiscovery();
 
     const QSize screen = primaryScreenSize();
-    ui->btn_close->setFixedSize(scaledSquare(screen.width(), screen.height(), 24));
-    ui->btn_min->setFixedSize(scaledSquare(screen.width(), screen.height(), 24));
+    ui->btn_close->setFixedSize(scaledSquare(screen.width(), screen.height(), 24, height()));
+    ui->btn_min->setFixedSize(scaledSquare(screen.width(), screen.height(), 24, height()));
 
     preview = new desktop_preview(nullptr);
     connect(preview, &desktop_preview::previewOrPreviewWithAnnoStatusChangeSignal, this,
@@ -307,6 +328,8 @@ void Halvu_MainWindow::initWidgets()
 
     connect(&requestTimer, SIGNAL(timeout()), &timeoutNotice, SLOT(setTimeOut()));
     connect(&requestTimer, SIGNAL(timeout()), &requestTimer, SLOT(stop()));
+    // A request that timed out is over: a late answer must not act on it.
+    connect(&requestTimer, &QTimer::timeout, this, [this] { pendingRequest = -1; });
     connect(&questionTimer, SIGNAL(timeout()), &questionTimer, SLOT(stop()));
     DialogMainControl* all[] = {&waitDialog, &fullScreenWaitDialog, &fullScreenRequestDialog, &hostOfferDialog,
                                 &invitationDialog, &refusedNotice, &timeoutNotice, &fileRequestDialog,
@@ -839,19 +862,6 @@ void Halvu_MainWindow::on_btn_disconnect_small_clicked()
 
 void Halvu_MainWindow::connectFailed() {}
 
-// Moderator commands; the moderator windows give these their bodies.
-void Halvu_MainWindow::dealCMD(short, bool) {}
-void Halvu_MainWindow::dealCMD(short, QString) {}
-void Halvu_MainWindow::dealCMD(short, int) {}
-void Halvu_MainWindow::slotInviteCMD(int, QString) {}
-void Halvu_MainWindow::clientListChange(QString) {}
-void Halvu_MainWindow::masterName(QString) {}
-void Halvu_MainWindow::receiveServerVersionCodeSlot(int) {}
-void Halvu_MainWindow::receiveControlModeSlot(int) {}
-void Halvu_MainWindow::receiveAnnotationModeSlot(int) {}
-void Halvu_MainWindow::receiveCastModeSlot(int) {}
-void Halvu_MainWindow::receiveFileModeSlot(int) {}
-
 // ---------------------------------------------------------------------------
 // Network check and receiver list
 
@@ -1329,29 +1339,19 @@ void Halvu_MainWindow::applicationWndMinSlot()
 void Halvu_MainWindow::on_btn_mirror_clicked()
 {
     pendingRequest = 0;
-    auto askHost = [this] {
-        emit signalSendMessage(3, true);
-        waitDialog.setWaitingScreenShare();
-        waitDialog.show();
-        waitDialog.raise();
-        requestTimer.stop();
-        questionTimer.stop();
-    };
     if (serverVersionCode < 1) {
         if (hasHostFeature(currentDevice.sn))
-            askHost();
+            askHostFor(3, &DialogMainControl::setWaitingScreenShare);
         else
             checkState(ST_CAST_ALLOWED);
         return;
     }
     switch (castModeState) {
     case -1:
-        noticeWidget->move(x() + width() / 2 - noticeWidget->width() / 2,
-                           y() + height() / 2 - noticeWidget->height() / 2);
-        noticeWidget->showNotice(tr("str_receiver_forbid"));
+        showCentredNotice(tr("str_receiver_forbid"));
         break;
     case 0:
-        askHost();
+        askHostFor(3, &DialogMainControl::setWaitingScreenShare);
         break;
     case 1:
         checkState(ST_CAST_ALLOWED);
@@ -1398,30 +1398,6 @@ void Halvu_MainWindow::on_pushButton_mirrorStop_clicked()
     setPauseStyle();
 }
 
-void Halvu_MainWindow::on_btn_preview_clicked()
-{
-    preview->startPreview(receiverIp, serverVersionCode);
-}
-
-void Halvu_MainWindow::on_btn_anno_clicked()
-{
-    preview->startPreviewWithAnno(receiverIp, serverVersionCode);
-}
-
-void Halvu_MainWindow::on_btn_downloads_clicked()
-{
-    if (receiverIp.isEmpty())
-        return;
-    QUrl url;
-    url.setScheme(QStringLiteral("http"));
-    url.setHost(receiverIp);
-    url.setPort(8010);
-    url.setPath(QStringLiteral("/file"));
-    QDesktopServices::openUrl(url);
-}
-
-void Halvu_MainWindow::on_btn_exclusive_clicked() {}
-void Halvu_MainWindow::DeviceProcess(ClientData*, int) {}
 void Halvu_MainWindow::transferHost() { emit signalSendMessage(0, true); }
 void Halvu_MainWindow::noTransferHost() { emit signalSendMessage(0, false); }
 void Halvu_MainWindow::castInvitationAccepted()
@@ -1500,10 +1476,16 @@ void Halvu_MainWindow::on_btn_annoDis_all_clicked() { emit signalSendMessage(19,
 
 void Halvu_MainWindow::previewOrPreviewWithAnnoStatusChangeSlot(int type, bool isInUseStatus)
 {
-    if (type == 1)
+    // The messenger reports both in its heartbeat.
+    if (type == 1) {
         isControlling = isInUseStatus;
-    else if (type == 2)
+        if (messenger)
+            messenger->setControlling(isInUseStatus ? 1 : 0);
+    } else if (type == 2) {
         isAnnotating = isInUseStatus;
+        if (messenger)
+            messenger->setAnnotating(isInUseStatus ? 1 : 0);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -1569,6 +1551,31 @@ void Halvu_MainWindow::mouseReleaseEvent(QMouseEvent*)
 }
 
 void Halvu_MainWindow::resizeEvent(QResizeEvent*) {}
+
+void Halvu_MainWindow::setVisible(bool visible)
+{
+    if (visible)
+        shadow.update();
+    QMainWindow::setVisible(visible);
+}
+
+// With a compositor the panel sits in a translucent margin that shows its
+// shadow picture; without one the panel fills the window.
+void Halvu_MainWindow::layOutShadow(bool shadowMargin)
+{
+    const auto policy = shadowMargin ? QSizePolicy::Expanding : QSizePolicy::Fixed;
+    ui->spacer_shadowTop->changeSize(shadowMargin ? 20 : 0, shadowMargin ? 19 : 0, QSizePolicy::Minimum, policy);
+    ui->spacer_shadowBottom->changeSize(shadowMargin ? 20 : 0, shadowMargin ? 19 : 0, QSizePolicy::Minimum, policy);
+    ui->spacer_shadowRight->changeSize(shadowMargin ? 40 : 0, shadowMargin ? 20 : 0, policy, QSizePolicy::Minimum);
+    ui->verticalLayout->setStretch(0, shadowMargin ? 22 : 0);
+    ui->verticalLayout->setStretch(2, shadowMargin ? 22 : 0);
+    ui->horizontalLayout_16->setStretch(1, shadowMargin ? 22 : 0);
+    // The shadow picture is the form's style rule of widget_shadow.
+    if (!ui->widget_shadow->property("shadowStyle").isValid())
+        ui->widget_shadow->setProperty("shadowStyle", ui->widget_shadow->styleSheet());
+    ui->widget_shadow->setStyleSheet(shadowMargin ? ui->widget_shadow->property("shadowStyle").toString() : QString());
+    ui->verticalLayout->invalidate();
+}
 
 void Halvu_MainWindow::showEvent(QShowEvent* event)
 {

@@ -5,6 +5,7 @@
 #include "ui/main/clientdata.h"
 #include "ui/main/dialogchangename.h"
 #include "ui/main/receiver_record.h"
+#include "ui/main/shadowmargins.h"
 #include "ui/windows/dialogmaincontrol.h"
 #include "link/checkackmanager.h"
 
@@ -83,7 +84,11 @@ struct WindowGeometry {
     int y;
 };
 WindowGeometry mainWindowGeometry(int desktopWidth, int desktopHeight);
-QSize scaledSquare(int screenWidth, int screenHeight, int designSize);
+// Size of an element that is square in the design (designSize on a
+// 1920x1080 screen): widths follow the screen width and heights the screen
+// height, which on screens that are not 16:9 would distort it, so there it
+// is scaled by one factor (windowHeight: the window's height, 646 by design).
+QSize scaledSquare(int screenWidth, int screenHeight, int designSize, int windowHeight = 646);
 
 class Halvu_MainWindow : public QMainWindow {
     Q_OBJECT
@@ -104,6 +109,12 @@ public:
     QString connectedIp() const { return receiverIp; }
     QString shownNetworkName() const { return networkName; }
     DialogMainControl* requestDialog(int status);
+    // The notices of this sender's own requests, and the small notice.
+    DialogMainControl* waitingNotice() { return &waitDialog; }
+    DialogMainControl* fullScreenWaitingNotice() { return &fullScreenWaitDialog; }
+    DialogMainControl* timeoutDialog() { return &timeoutNotice; }
+    QWidgetMainControl* notice() const { return noticeWidget; }
+    int pendingRequestKind() const { return pendingRequest; }
 
     void startMirroring(QString ip);
     void stopMirroring();
@@ -114,6 +125,9 @@ public:
     void hidePinEdits();
     // A typed PIN; the PIN check worker reports back through checkState.
     void startCheckPinCode(QString pin);
+    // Asks the receiver to show its own screen, on a thread of its own.
+    // Nothing in the program calls it.
+    void startShowServerUIThread(bool start);
 
     bool getUserStopped() const { return userStopped; }
     desktop_rtsp* session() const { return rtsp; }
@@ -194,18 +208,6 @@ private slots:
     void refuseClientRequestDownloadFile();
     void on_btn_anno_clicked();
     void connectFailed();
-    // Moderator service commands and the client list (filled by the moderator windows).
-    void dealCMD(short cmd, bool flag);
-    void dealCMD(short cmd, QString str);
-    void dealCMD(short cmd, int flag);
-    void slotInviteCMD(int cmd, QString str);
-    void clientListChange(QString clientlist);
-    void masterName(QString name);
-    void receiveServerVersionCodeSlot(int serverVersionCode);
-    void receiveControlModeSlot(int controlModeState);
-    void receiveAnnotationModeSlot(int annotationModeState);
-    void receiveCastModeSlot(int castModeState);
-    void receiveFileModeSlot(int fileModeState);
     void on_btn_mirror_select_text_clicked();
     void setMirrorScreen();
     void setExtendScreen();
@@ -219,6 +221,24 @@ private slots:
     void on_btn_downloads_clicked();
     void getLastChoseWnd(WId window);
     void MainWndCloseSlot(WId window);
+    // The moderator service's commands and the host's client list.
+    void dealCMD(short cmd, bool flag);
+    void dealCMD(short cmd, QString str);
+    void dealCMD(short cmd, int flag);
+    void slotInviteCMD(int cmd, QString str);
+    void clientListChange(QString clientlist);
+    void masterName(QString name);
+    void receiveServerVersionCodeSlot(int code);
+    void receiveControlModeSlot(int state);
+    void receiveAnnotationModeSlot(int state);
+    void receiveCastModeSlot(int state);
+    void receiveFileModeSlot(int state);
+    void doWork_showServerUI();
+
+public:
+    void setVisible(bool visible) override;
+    // Whether the translucent shadow margin is drawn (a compositor runs).
+    bool drawsShadow() const { return shadow.shown(); }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -229,6 +249,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void layOutShadow(bool shadowMargin);
     void initWindow();
     void initWidgets();
     void initTrayIcon();
@@ -254,8 +275,12 @@ private:
     void switchExtendScreenOff();
     void reconnectMirroring();
     void plugInVirtualMonitor();
+    void askHostFor(int sendCmd, void (DialogMainControl::*waitingSetter)());
+    void showCentredNotice(const QString& text);
+    void openDownloadPage();
 
     Ui_Halvu_MainWindow* ui;
+    ShadowMargins shadow;
     QPoint dragOffset;
     bool dragging = false;
     desktop_rtsp* rtsp = nullptr;

@@ -5,17 +5,16 @@ add_library(lumivex_ui_main STATIC
   ${CMAKE_CURRENT_LIST_DIR}/lineedit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/connectingdialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rotate_widget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shadowmargins.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialogchangename.cpp
   ${CMAKE_CURRENT_LIST_DIR}/devitem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/devicelistview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linkbridge.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/halvu_mainwindow.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/halvu_mainwindow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/halvu_mainwindow_moderator.cpp)
 target_link_libraries(lumivex_ui_main PUBLIC lumivex_ui_windows lumivex_legacy lumivex_core lumivex_platform
-  Qt5::Widgets Qt5::Network)
+  lumivex_x11_compositing Qt5::Widgets Qt5::Network)
 # Discovery, the port-8121 exchanges, host information and casting.
 target_link_libraries(lumivex_ui_main PUBLIC lumivex_link_discovery lumivex_link_commands lumivex_link_moderator lumivex_host
   lumivex_session lumivex_virtualmonitor lumivex_virtualdisplay)
 lumivex_register_lib(lumivex_ui_main)
-# The generated form headers, for code outside this library that includes
-# them from a header (tests).
-target_include_directories(lumivex_ui_main INTERFACE ${CMAKE_CURRENT_BINARY_DIR}/lumivex_ui_main_autogen/include)

@@ -1,27 +1,51 @@
 #pragma once
-// The moderator's client list. Stand-in until the moderator windows land:
-// it keeps the merged client records and shows each client's name as a
-// plain-text row.
+// The moderator's client list: one row per sender that the receiver's
+// moderator service lists, in the service's order. Each update rebuilds the
+// rows (clearClients, one AddDeviceList per record, removeStaleClients);
+// rows are striped white and light grey.
 #include "ui/main/clientdata.h"
 #include "ui/main/devicelistview.h"
+
+class ClientItem;
 
 class ClientListView : public DeviceListView {
     Q_OBJECT
 public:
     explicit ClientListView(QWidget* parent = nullptr);
+    ~ClientListView() override;
 
     void clearClients();
     void removeStaleClients();
-    QList<ClientData> clients();
+    bool isClientFullScreen(QString ip);
+
+    QList<ClientData> clients() const { return shownClients; }
+    // The row widget of a row, built now if it was not yet.
+    ClientItem* clientRow(int row);
+    // Rows whose widget has been built.
+    int builtRows() const;
 
 signals:
-    void clientProcess(ClientData* client, int action);
+    void clientProcess(ClientData* device, int i);
 
 public slots:
-    // client is a ClientData*; it is copied.
-    void AddDeviceList(void* client) override;
+    // record is a ClientData*; the list keeps a copy.
+    void AddDeviceList(void* record) override;
+    void clientConnect(ClientData* device, int i);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
-    QList<ClientData> shownClients;
+    void buildVisibleRows();
+    ClientItem* buildRow(int row);
+    void addRow(const ClientData& record);
+    void updateClient(const ClientData& record);
+
     QList<ClientData> latestClients;
+    QList<ClientData> shownClients;
+    // Row widgets, null for a row not built yet: a row's widget is made
+    // when the row first comes into view, so that a long list stays quick.
+    QList<ClientItem*> clientItems;
+    bool striped = false;  // both stripes set (after removeStaleClients)
 };

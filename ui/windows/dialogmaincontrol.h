@@ -1,23 +1,23 @@
 #pragma once
-// Question or notice dialog of the moderator host. Stand-in until the
-// moderator windows land: it keeps the interface and remembers which
-// question was put, but shows no texts of its own yet.
+// The one small box for every moderator question and notice: a bold title,
+// a wrapped text and one or two flat text buttons. It only shows texts and
+// says which button was pressed; its owner decides what an answer means.
+#include "ui/main/clientdata.h"
+
 #include <QDialog>
+#include <QTimer>
+
+namespace Ui {
+class DialogMainControl;
+}
 
 class DialogMainControl : public QDialog {
     Q_OBJECT
 public:
     explicit DialogMainControl(QWidget* parent = nullptr);
+    ~DialogMainControl() override;
 
-    // The setter last used, for callers and tests ("setRefused", ...).
-    QString lastQuestion() const { return question; }
-    QString lastClientName() const { return clientName; }
-
-    void setTransferHostRequest();
-    void setCastInvitation(QString name);
-    void setRefused();
-    void setFullScreenRequest(QString name);
-    void setCancelFullScreenRequest(QString name);
+    // A client's request, put to the host (OK allows, Cancel refuses).
     void setFileRequest(QString name);
     void setPictureRequest(QString name);
     void setMusicRequest(QString name);
@@ -26,29 +26,56 @@ public:
     void setApkRequest(QString name);
     void setCameraRequest(QString name);
     void setCastRequest(QString name);
+    void setFullScreenRequest(QString name);
+    void setCancelFullScreenRequest(QString name);
     void setControlRequest(QString name);
     void setAnnotateRequest(QString name);
     void setDownloadFileRequest(QString name);
+    void setShareScreenRequest(QString name);
+    void setShareFullScreenRequest(QString name);
+
+    // The host's questions to this sender.
+    void setCastInvitation(QString hostName);
+    void setTransferHostRequest();
+
+    // Confirmations of a client row.
+    void setAssignHostConfirm(ClientData client);
+    void setAssignFullScreenConfirm(ClientData client);
+
+    // Waiting for the host's answer; the one button (OK, "CANCEL")
+    // withdraws the request.
     void setWaitingScreenShare();
-    void setWaitingMirror();
     void setWaitingAnnotate();
+    void setWaitingMirror();
     void setWaitingDownloads();
     void setWaitingFullScreen();
     void setWaitingCancelFullScreen();
+
+    // Results.
+    void setRefused();
+    void setDisconnected();
+    void setFullScreenNow();
+
+    QString titleText() const;
+    QString contentText() const;
 
 signals:
     void ok();
     void cancel();
 
-public slots:
+private slots:
+    void on_pushButton_ok_clicked();
+    void on_pushButton_cancel_clicked();
+    void setWaitingfailed();
     void setTimeOut();
-    // What the ok and cancel buttons will do.
-    void pressOk();
-    void pressCancel();
 
 private:
-    void remember(const char* setter, const QString& name = QString());
+    void question(const QString& content, const QString& okText, const QString& cancelText);
+    void waiting(const QString& content);
+    void notice(const QString& content);
+    void showRaised();
+    QString shownName(const QString& name) const;
 
-    QString question;
-    QString clientName;
+    Ui::DialogMainControl* ui;
+    QTimer timer;  // never started: the owner times the answers
 };

@@ -1,37 +1,46 @@
 #include "ui/windows/qwidgetmaincontrol.h"
 
-#include <QApplication>
-#include <QScreen>
-#include <QLabel>
-#include <QVBoxLayout>
+#include "ui_qwidgetmaincontrol.h"
 
-QWidgetMainControl::QWidgetMainControl(QWidget* parent) : QWidget(parent)
+#include <QGuiApplication>
+#include <QScreen>
+
+QWidgetMainControl::QWidgetMainControl(QWidget* parent) : QWidget(parent), ui(new Ui::QWidgetMainControl)
 {
-    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
-    const int w = QGuiApplication::primaryScreen()->geometry().width();
-    setFixedSize(288 * w / 1080, 183 * w / 1080);
-    auto* layout = new QVBoxLayout(this);
-    label = new QLabel(this);
-    label->setObjectName(QStringLiteral("label_notice"));
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    layout->addWidget(label);
+    ui->setupUi(this);
+    setWindowFlags(Qt::FramelessWindowHint);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const int k = (screen ? screen->geometry().width() : 1920) / 1080;
+    // Below 1080 px the factor would be 0: keep the designed size there so
+    // that the text and the button still show.
+    resize(288 * qMax(k, 1), 183 * qMax(k, 1));
+    ui->pushButton_cancel->hide();
+    setAttribute(Qt::WA_ShowModal);
+}
+
+QWidgetMainControl::~QWidgetMainControl()
+{
+    delete ui;
 }
 
 void QWidgetMainControl::showNotice(QString text)
 {
-    label->setText(text);
+    ui->label_context->setText(text);
     show();
 }
 
 void QWidgetMainControl::hideNotice()
 {
-    label->clear();
+    ui->label_context->clear();
     hide();
 }
 
 QString QWidgetMainControl::noticeText() const
 {
-    return label->text();
+    return ui->label_context->text();
+}
+
+void QWidgetMainControl::on_pushButton_ok_clicked()
+{
+    hideNotice();
 }

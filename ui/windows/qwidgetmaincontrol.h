@@ -1,19 +1,26 @@
 #pragma once
-// Small centred one-line notice of the moderator host. Stand-in until the
-// moderator windows land: a plain-text label on a frameless panel.
+// The small centred notice of the main window: a line of text and one
+// button that closes it. Modal while it shows.
 #include <QWidget>
 
-class QLabel;
+namespace Ui {
+class QWidgetMainControl;
+}
 
 class QWidgetMainControl : public QWidget {
     Q_OBJECT
 public:
     explicit QWidgetMainControl(QWidget* parent = nullptr);
+    ~QWidgetMainControl() override;
 
+    // The caller positions the notice first.
     void showNotice(QString text);
     void hideNotice();
     QString noticeText() const;
 
+private slots:
+    void on_pushButton_ok_clicked();
+
 private:
-    QLabel* label;
+    Ui::QWidgetMainControl* ui;
 };
