@@ -341,10 +341,15 @@ private slots:
         QTRY_COMPARE(lost.count(), 1);
         QCOMPARE(lost.first().at(0).value<short>(), short(CMD_DISCONNECT));
         QCOMPARE(lost.first().at(1).toBool(), true);
+        // The window takes it as a disconnect: back to the list, and the
+        // farewell goes out on the command port.
+        QTRY_COMPARE(w.currentPage(), int(PAGE_DEVICE_LIST));
+        QTRY_VERIFY_WITH_TIMEOUT(connections(peer).contains(QByteArray("sayByebye\r\nOffice-PC\r\n2\r\n\r\n")), 5000);
     }
 
     void killedServiceIsNoticedWithinASecond()
     {
+        // Code 5 from the link ends the connection in the window too.
         auto* peer = new FakeReceiverProcess;
         QVERIFY(peer->start({"--address", peerIp, "--name", "Board Room", "--features", "10000"}, peerNs));
         Halvu_MainWindow w;
@@ -361,6 +366,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(lost.count() >= 1, 3000);
         QVERIFY2(t.elapsed() < 1400, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(lost.first().at(0).value<short>(), short(CMD_DISCONNECT));
+        QTRY_COMPARE(w.currentPage(), int(PAGE_DEVICE_LIST));
         QTest::qWait(2200);
         QCOMPARE(lost.count(), 1);
     }
