@@ -244,6 +244,9 @@ bool desktop_namager::captureSize(int* w, int* h)
             return false;
         }
         const QRect r = rectOf(window);
+        // A window larger than any screen is not captured until it shrinks.
+        if (r.width() > kMaxWindowSide || r.height() > kMaxWindowSide)
+            return false;
         *w = r.width();
         *h = r.height();
         return *w > 0 && *h > 0;
@@ -279,7 +282,7 @@ void desktop_namager::ScreenCaptureInit()
         const auto create = captureBackends().createWindowGrabber;
         grabber = create ? create(window) : nullptr;
         captureMode = 2;
-    } else if (!dxgiAvailable() || dxgiFailed.load()) {
+    } else if (!dxgiAvailable() || dxgiFailed.load() || !captureBackends().createDuplicationGrabber) {
         QLOG_DEBUG() << "Create DC capture...";
         grabber = new desktop_dccapture(captureMode == 1);
     } else {
@@ -502,6 +505,16 @@ void desktop_namager::doWork()
                 }
                 reinitEncoder = true;
             }
+            // Minimising does not change a window's size here: the turn to
+            // minimised pauses the cast, once per minimise.
+            if (windowMode && captureBackends().windowMinimized) {
+                const bool minimizedNow = captureBackends().windowMinimized(window);
+                if (minimizedNow && !wasMinimized && !paused.load()) {
+                    paused.store(true);
+                    windowMinimized.store(true);
+                }
+                wasMinimized = minimizedNow;
+            }
             const int mode = currentCaptureMode();
             if (mode != captureMode) {
                 captureMode = mode;
@@ -543,6 +556,13 @@ void desktop_namager::doWork()
                 if (grabber && grabber->bufferSize() == 0 && grabberIsDuplication) {
                     dxgiFailed.store(true);
                     reinitEncoder = true;
+                } else if ((!grabber || grabber->bufferSize() == 0)
+                           && platform::tickCount() - grabberRetryAt >= 1000) {
+                    // A grabber that could not start (display busy, window
+                    // not renderable yet) is made again, once a second.
+                    grabberRetryAt = platform::tickCount();
+                    ScreenCaptureUninit();
+                    ScreenCaptureInit();
                 }
                 continue;
             }

@@ -148,6 +148,8 @@ private:
     NativeWindow window;
     bool windowMode;
     bool missingBackendLogged = false;
+    bool wasMinimized = false;       // window mode: minimised in the last round
+    uint32_t grabberRetryAt = 0;     // last re-creation of a grabber without a buffer
     mutable QMutex statsMutex;
     FrameProbe frameProbe = nullptr;
     void* frameProbeContext = nullptr;

@@ -6,6 +6,9 @@ add_library(lumivex_video STATIC
   ${CMAKE_CURRENT_LIST_DIR}/capturebackends.h
   ${CMAKE_CURRENT_LIST_DIR}/capturebackends.cpp
   ${CMAKE_CURRENT_LIST_DIR}/desktop_dccapture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/desktop_dxgicapture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/desktop_pwcapture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pointershape.cpp
   ${CMAKE_CURRENT_LIST_DIR}/desktop_namager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/videoencoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/videopacket.h

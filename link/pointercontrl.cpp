@@ -197,23 +197,24 @@ void pointercontrl::pixelPoint(int x, int y, bool rounded, int* px, int* py)
 {
     const QSize primary = injector->primaryScreenSize();
     const int w = primary.width(), h = primary.height();
-    int sw = w, sh = h, offset = 0;
+    int sw = w, sh = h, offset = 0, offsetY = 0;
     if (readExtendScreenEnable() != 0) {
-        // The extended screen lies right of the primary one, top at 0.
+        // The extended screen where it really lies (relative to the primary).
         // Without one the primary screen takes the input.
         const QRect second = injector->secondScreenGeometry();
         if (!second.isEmpty()) {
             sw = second.width();
             sh = second.height();
-            offset = w;
+            offset = second.x();
+            offsetY = second.y();
         }
     }
     if (rounded) {
         *px = int(float(x) * float(sw) / 1920.0f + float(offset) + 0.5f);
-        *py = int(float(y) * float(sh) / 1080.0f + 0.5f);
+        *py = int(float(y) * float(sh) / 1080.0f + float(offsetY) + 0.5f);
     } else {
         *px = x * sw / 1920 + offset;
-        *py = y * sh / 1080;
+        *py = y * sh / 1080 + offsetY;
     }
 }
 

@@ -51,7 +51,9 @@ public:
 
     // Size of the primary screen in pixels.
     virtual QSize primaryScreenSize() = 0;
-    // Geometry of the screen after the primary one; empty when there is none.
+    // Geometry of the screen after the primary one, relative to the primary
+    // screen's top-left corner (where mouse position 0, 0 lands); empty when
+    // there is none.
     virtual QRect secondScreenGeometry() = 0;
 
     virtual void mouseEvent(uint32_t flags, int dx, int dy, int wheelData) = 0;

@@ -1,5 +1,8 @@
 #include "platform/virtualdisplay.h"
 
+#include "platform/randr_virtualdisplay.h"
+#include "platform/x11screen.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -65,6 +68,11 @@ VirtualDisplayDriver& virtualDisplayDriver()
         const QString spec = qEnvironmentVariable("LUMIVEX_VIRTUAL_DISPLAY");
         if (spec.startsWith(QLatin1String("record:")))
             return new RecordingDriver(spec.mid(7));
+        if (spec == QLatin1String("none"))
+            return new MissingDriver;
+        // A logical RandR monitor where the X server allows one.
+        if (RandrVirtualDisplay::supported())
+            return new RandrVirtualDisplay;
         return new MissingDriver;
     }();
     return *driver;
@@ -72,10 +80,12 @@ VirtualDisplayDriver& virtualDisplayDriver()
 
 int monitorCount()
 {
-    int screens = 1;
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        screens = qMax(1, QGuiApplication::screens().size());
-    return screens + virtualDisplayDriver().pluggedMonitors();
+    // RandR monitors, logical ones included (Qt lists no screen for those).
+    ScreenLayout layout;
+    int screens = currentScreenLayout(&layout, true) ? layout.count : 0;
+    if (screens <= 0 && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        screens = QGuiApplication::screens().size();
+    return qMax(1, screens) + virtualDisplayDriver().pluggedMonitors();
 }
 
 }  // namespace platform

@@ -3,6 +3,9 @@
 // outside this program; this is the control side. Without a driver the
 // control device cannot be opened and every command fails.
 //
+// Without a setting, the RandR backend is used where the X server can take
+// a logical monitor (platform/randr_virtualdisplay.h); LUMIVEX_VIRTUAL_DISPLAY=none
+// forces "no driver".
 // LUMIVEX_VIRTUAL_DISPLAY=record:<file> selects a recording stand-in that
 // appends one line per command to <file> and counts the monitor it "plugged";
 // a person can watch the extended mode work without a driver, and tests
@@ -32,8 +35,8 @@ public:
 // The driver chosen for this process (from the environment, once).
 VirtualDisplayDriver& virtualDisplayDriver();
 
-// Monitors attached: the screens the window system reports plus any the
-// virtual display stand-in added.
+// Monitors attached: the RandR monitors (logical ones included) plus any
+// the recording stand-in pretends to have added.
 int monitorCount();
 
 }  // namespace platform

@@ -42,7 +42,7 @@ X11ScreenGrabber::X11ScreenGrabber(const QRect& area, Method method) : rect(area
     }
     if (!openConnection() || !checkPixelFormat())
         return;
-    if (method == Auto && attachSharedMemory()) {
+    if (method == Auto && attachSharedMemory() && !converts()) {
         pixels = shmAddress;
     } else {
         ownBuffer.assign(static_cast<size_t>(rect.width()) * rect.height() * 4, 0);
@@ -93,33 +93,20 @@ bool X11ScreenGrabber::openConnection()
     return true;
 }
 
-// The buffer is handed on as blue, green, red, unused bytes: only a 24-bit
-// true-colour root with 32-bit little-endian pixels gives that without a
-// conversion.
+// The buffer is handed on as blue, green, red, unused bytes: a 24-bit
+// true-colour root with 32-bit pixels gives that directly; 16- and 30-bit
+// screens are converted after each grab.
 bool X11ScreenGrabber::checkPixelFormat()
 {
     const xcb_setup_t* setup = xcb_get_setup(conn);
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
     const xcb_screen_t* screen = nullptr;
-    for (; it.rem; xcb_screen_next(&it))
+    for (xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup); it.rem; xcb_screen_next(&it))
         if (it.data->root == root)
             screen = it.data;
     if (!screen)
         return false;
-    bool bpp32 = false;
-    xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(setup);
-    for (; f.rem; xcb_format_next(&f))
-        if (f.data->depth == screen->root_depth)
-            bpp32 = f.data->bits_per_pixel == 32;
-    bool masks = false;
-    xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(screen);
-    for (; d.rem; xcb_depth_next(&d)) {
-        xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data);
-        for (; v.rem; xcb_visualtype_next(&v))
-            if (v.data->visual_id == screen->root_visual)
-                masks = v.data->red_mask == 0xff0000 && v.data->green_mask == 0xff00 && v.data->blue_mask == 0xff;
-    }
-    if (!bpp32 || !masks || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) {
+    format = pixelFormatOf(conn, screen->root_visual, screen->root_depth);
+    if (!format.valid()) {
         error = QStringLiteral("unsupported screen pixel format (depth %1)").arg(screen->root_depth);
         return false;
     }
@@ -131,7 +118,7 @@ bool X11ScreenGrabber::attachSharedMemory()
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(conn, &xcb_shm_id);
     if (!ext || !ext->present)
         return false;
-    const size_t size = static_cast<size_t>(rect.width()) * rect.height() * 4;
+    const size_t size = static_cast<size_t>(format.stride(rect.width())) * rect.height();
     const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
     if (id < 0)
         return false;
@@ -167,9 +154,10 @@ bool X11ScreenGrabber::grabWithGetImage()
         return false;
     }
     const int n = xcb_get_image_data_length(r);
-    const bool ok = n == bufferSize();
+    const int stride = format.stride(rect.width());
+    const bool ok = n == stride * rect.height();
     if (ok)
-        memcpy(pixels, xcb_get_image_data(r), n);
+        convertToBgrx(xcb_get_image_data(r), stride, format, pixels, rect.width(), rect.height());
     else
         error = QStringLiteral("GetImage returned %1 bytes").arg(n);
     free(r);
@@ -226,6 +214,8 @@ bool X11ScreenGrabber::grab(bool drawCursor)
         xcb_generic_error_t* err = nullptr;
         xcb_shm_get_image_reply_t* r = xcb_shm_get_image_reply(conn, c, &err);
         ok = r != nullptr;
+        if (ok && converts())
+            convertToBgrx(shmAddress, format.stride(rect.width()), format, pixels, rect.width(), rect.height());
         if (!ok)
             error = QStringLiteral("ShmGetImage failed (X error %1)").arg(err ? err->error_code : -1);
         free(r);

@@ -4,6 +4,8 @@
 // pointer into it. The buffer is made once: an MIT-SHM segment the server
 // writes into directly, or, where MIT-SHM is unavailable, memory filled from
 // GetImage replies (about 40 ms for a full HD frame instead of under 1).
+#include "platform/x11pixels.h"
+
 #include <QRect>
 #include <QString>
 
@@ -25,6 +27,8 @@ public:
 
     bool isValid() const { return pixels != nullptr; }
     bool usesSharedMemory() const { return shmAddress != nullptr; }
+    // The screen's pixels need converting (a 16- or 30-bit screen).
+    bool converts() const { return !format.isBgrx(); }
     // Why the grabber has no buffer, or why the last grab failed.
     QString errorText() const { return error; }
 
@@ -50,6 +54,7 @@ private:
     unsigned char* pixels = nullptr;
 
     // MIT-SHM
+    PixelFormat format;
     unsigned char* shmAddress = nullptr;
     uint32_t shmSegment = 0;
     std::vector<unsigned char> ownBuffer;

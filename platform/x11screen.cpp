@@ -3,7 +3,9 @@
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace platform {
@@ -24,6 +26,7 @@ struct LayoutConnection {
     bool randr15 = false;
     uint8_t randrEventBase = 0;
     bool stale = true;
+    std::chrono::steady_clock::time_point refreshedAt;
     ScreenLayout cached;
 
     bool open()
@@ -81,14 +84,20 @@ struct LayoutConnection {
                 xcb_randr_get_monitors_reply(conn, xcb_randr_get_monitors(conn, root, 1), nullptr);
             if (r) {
                 xcb_randr_monitor_info_iterator_t it = xcb_randr_get_monitors_monitors_iterator(r);
+                // Without a monitor marked primary, the first one of a real
+                // output stands for it, never a logical one added beside it.
+                int marked = -1, firstAutomatic = -1;
                 for (; it.rem && l.count < ScreenLayout::MaxMonitors; xcb_randr_monitor_info_next(&it)) {
                     const xcb_randr_monitor_info_t* m = it.data;
                     if (m->width == 0 || m->height == 0)
                         continue;
-                    if (m->primary)
-                        l.primary = l.count;
+                    if (m->primary && marked < 0)
+                        marked = l.count;
+                    if (m->automatic && firstAutomatic < 0)
+                        firstAutomatic = l.count;
                     l.monitors[l.count++] = QRect(m->x, m->y, m->width, m->height);
                 }
+                l.primary = marked >= 0 ? marked : (firstAutomatic >= 0 ? firstAutomatic : 0);
                 free(r);
             }
         } else {
@@ -109,7 +118,7 @@ thread_local std::unique_ptr<LayoutConnection> threadConnection;
 
 } // namespace
 
-bool currentScreenLayout(ScreenLayout* layout)
+bool currentScreenLayout(ScreenLayout* layout, bool fresh)
 {
     *layout = ScreenLayout();
     if (threadConnection && xcb_connection_has_error(threadConnection->conn))
@@ -122,10 +131,45 @@ bool currentScreenLayout(ScreenLayout* layout)
     }
     LayoutConnection& c = *threadConnection;
     c.drainEvents();
-    if (c.stale)
+    // Logical monitors come and go without any RandR event: ask again at
+    // least four times a second.
+    const auto now = std::chrono::steady_clock::now();
+    if (fresh || c.stale || now - c.refreshedAt > std::chrono::milliseconds(250)) {
         c.refresh();
+        c.refreshedAt = now;
+    }
     *layout = c.cached;
     return true;
+}
+
+} // namespace platform
+
+namespace platform {
+
+QRect namedMonitorRect(const char* name)
+{
+    ScreenLayout layout;
+    if (!currentScreenLayout(&layout, true) || !threadConnection || !threadConnection->randr15)
+        return QRect();
+    LayoutConnection& c = *threadConnection;
+    QRect found;
+    xcb_intern_atom_reply_t* a =
+        xcb_intern_atom_reply(c.conn, xcb_intern_atom(c.conn, 1, static_cast<uint16_t>(strlen(name)), name), nullptr);
+    if (!a)
+        return found;
+    const xcb_atom_t atom = a->atom;
+    free(a);
+    if (atom == XCB_ATOM_NONE)
+        return found;
+    xcb_randr_get_monitors_reply_t* r = xcb_randr_get_monitors_reply(c.conn, xcb_randr_get_monitors(c.conn, c.root, 1), nullptr);
+    if (!r)
+        return found;
+    for (xcb_randr_monitor_info_iterator_t it = xcb_randr_get_monitors_monitors_iterator(r); it.rem;
+         xcb_randr_monitor_info_next(&it))
+        if (it.data->name == atom)
+            found = QRect(it.data->x, it.data->y, it.data->width, it.data->height);
+    free(r);
+    return found;
 }
 
 } // namespace platform

@@ -18,9 +18,21 @@ struct ScreenLayout {
 };
 
 // Reads the layout on an X connection private to the calling thread. The
-// connection listens for RandR changes and asks the server again only after
-// one arrived, so calling this once per frame costs no round trip.
+// connection listens for RandR changes and asks the server again after one
+// arrived, and otherwise at most four times a second (logical monitors
+// change without an event), so calling this once per frame is cheap.
 // False when no display can be opened.
-bool currentScreenLayout(ScreenLayout* layout);
+// fresh: ask the server now, whatever the cache holds.
+bool currentScreenLayout(ScreenLayout* layout, bool fresh = false);
+
+} // namespace platform
+
+namespace platform {
+
+// The RandR monitor that the virtual-display backend adds beside the primary.
+constexpr const char* kVirtualMonitorName = "LUMIVEX-VIRTUAL";
+
+// The geometry of the RandR monitor of that name; empty when there is none.
+QRect namedMonitorRect(const char* name);
 
 } // namespace platform

@@ -109,16 +109,34 @@ public:
         return m.primary.size();
     }
 
-    QRect secondScreenGeometry() override { return monitors().second; }
+    QRect secondScreenGeometry() override
+    {
+        const Monitors m = monitors();
+        return m.second.isNull() ? QRect() : m.second.translated(-m.primary.topLeft());
+    }
 
     void mouseEvent(uint32_t flags, int dx, int dy, int wheelData) override
     {
         if (flags & MOUSE_MOVE) {
-            const QSize s = primaryScreenSize();
+            // Positions count from the primary monitor's corner, which need
+            // not be the root window's origin.
+            const QRect p = monitors().primary;
             // Inverse of the 0..65535 normalisation over width-1 / height-1.
-            const int x = int((qint64(dx) * qMax(s.width() - 1, 1) + 32767) / 65535);
-            const int y = int((qint64(dy) * qMax(s.height() - 1, 1) + 32767) / 65535);
-            XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
+            const int x = p.x() + int((qint64(dx) * qMax(p.width() - 1, 1) + 32767) / 65535);
+            const int y = p.y() + int((qint64(dy) * qMax(p.height() - 1, 1) + 32767) / 65535);
+            // X keeps the pointer inside the areas that outputs show: a
+            // point outside all of them (a logical monitor no output drives)
+            // would be clamped to an edge, and a click would land on
+            // whatever is there. Such input is dropped until it points
+            // somewhere reachable again.
+            outOfReach = !reachable(x, y);
+            if (outOfReach) {
+                if (!outOfReachLogged)
+                    qWarning("input injection: (%d, %d) lies on no output; receiver input there is dropped", x, y);
+                outOfReachLogged = true;
+            } else {
+                XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
+            }
         }
         const struct {
             uint32_t flag;
@@ -129,10 +147,16 @@ public:
             {MOUSE_RIGHTUP, 3, false},   {MOUSE_MIDDLEDOWN, 2, true}, {MOUSE_MIDDLEUP, 2, false},
         };
         for (const auto& b : buttons) {
-            if (flags & b.flag)
-                XTestFakeButtonEvent(dpy, b.button, b.press ? True : False, CurrentTime);
+            if (!(flags & b.flag))
+                continue;
+            const unsigned bit = 1u << b.button;
+            // Out of reach: no presses; a release only for a button pressed before.
+            if (outOfReach && (b.press || !(pressedButtons & bit)))
+                continue;
+            pressedButtons = b.press ? (pressedButtons | bit) : (pressedButtons & ~bit);
+            XTestFakeButtonEvent(dpy, b.button, b.press ? True : False, CurrentTime);
         }
-        if (flags & MOUSE_WHEEL) {
+        if ((flags & MOUSE_WHEEL) && !outOfReach) {
             // Partial notches add up; a change of direction starts afresh.
             if ((wheelRest > 0 && wheelData < 0) || (wheelRest < 0 && wheelData > 0))
                 wheelRest = 0;
@@ -218,6 +242,10 @@ private:
                 break;
             }
         }
+        // None marked: the first monitor of a real output, as capture takes it.
+        for (int i = 0; i < n && primary < 0; ++i)
+            if (info[i].automatic)
+                primary = i;
         if (n > 0 && primary < 0)
             primary = 0;
         for (int i = 0; i < n; ++i) {
@@ -234,6 +262,45 @@ private:
             out.primary = QRect(0, 0, DisplayWidth(dpy, s), DisplayHeight(dpy, s));
         }
         return out;
+    }
+
+    // False for a root point on a monitor that no output shows (a logical
+    // monitor): X cannot put the pointer there. The areas are asked for at
+    // most once a second; without RandR outputs everything is reachable.
+    bool reachable(int x, int y)
+    {
+        if (!areasClock.isValid() || areasClock.elapsed() > 1000) {
+            areasClock.start();
+            outputAreas.clear();
+            XRRScreenResources* res = XRRGetScreenResourcesCurrent(dpy, DefaultRootWindow(dpy));
+            for (int i = 0; res && i < res->ncrtc; ++i) {
+                XRRCrtcInfo* c = XRRGetCrtcInfo(dpy, res, res->crtcs[i]);
+                if (c && c->mode != None && c->width > 0 && c->height > 0)
+                    outputAreas.append(QRect(c->x, c->y, int(c->width), int(c->height)));
+                if (c)
+                    XRRFreeCrtcInfo(c);
+            }
+            if (res)
+                XRRFreeScreenResources(res);
+            monitorAreas.clear();
+            int n = 0;
+            XRRMonitorInfo* info = XRRGetMonitors(dpy, DefaultRootWindow(dpy), True, &n);
+            for (int i = 0; i < n; ++i)
+                monitorAreas.append(QRect(info[i].x, info[i].y, info[i].width, info[i].height));
+            if (info)
+                XRRFreeMonitors(info);
+        }
+        if (outputAreas.isEmpty())
+            return true;
+        for (const QRect& r : outputAreas)
+            if (r.contains(x, y))
+                return true;
+        // Just past the screen's edge X clamps harmlessly; only a monitor
+        // that no output shows is out of reach.
+        for (const QRect& m : monitorAreas)
+            if (m.contains(x, y))
+                return false;
+        return true;
     }
 
     KeySym XkbKeycodeToKeysymCompat(KeyCode code)
@@ -327,6 +394,12 @@ private:
     QElapsedTimer clock;
     uint16_t highSurrogate = 0;
     int wheelRest = 0;
+    bool outOfReach = false;
+    bool outOfReachLogged = false;
+    unsigned pressedButtons = 0;
+    QVector<QRect> outputAreas;
+    QVector<QRect> monitorAreas;
+    QElapsedTimer areasClock;
 };
 
 }  // namespace

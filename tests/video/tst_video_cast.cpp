@@ -125,6 +125,14 @@ void TestVideoCast::cleanupTestCase()
 
 void TestVideoCast::knownPictureArrives()
 {
+    // The plain grabber sends every interval; duplication repeats a still
+    // screen only every 200 ms (its own test covers it).
+    const CaptureBackends saved = captureBackends();
+    captureBackends().duplicationAvailable = nullptr;
+    struct Restore {
+        const CaptureBackends& b;
+        ~Restore() { captureBackends() = b; }
+    } restore{saved};
     const QPoint pointer(800, 500);
     QCursor::setPos(pointer);
     Cast cast(1);

@@ -12,6 +12,7 @@
 #include "app/hardinfomanager.h"
 #include "link/mirrorstatemanager.h"
 #include "platform/virtualdisplay.h"
+#include "platform/x11windows.h"
 #include "platform/clock.h"
 #include "legacy/passworddialog.h"
 #include "ui/main/connectingdialog.h"
@@ -375,9 +376,6 @@ void Halvu_MainWindow::initSourceMenu()
     actionShareScreen->setCheckable(true);
     actionShareExtend->setCheckable(true);
     actionShareApp->setCheckable(true);
-    // Sharing one application window needs the chooser, which this build
-    // does not have yet.
-    actionShareApp->setVisible(false);
     actionShareExtend->setVisible(isExtendScreenSupported());
     sourceMenu = new QMenu(this);
     sourceMenu->setObjectName(QStringLiteral("MirrorContent"));
@@ -1097,6 +1095,8 @@ void Halvu_MainWindow::setAppScreen()
     saveExtendScreenEnable(0);
     ui->btn_mirror_select_text->setText(tr("share appliction"));
     actionShareApp->setChecked(true);
+    if (platform::monitorCount() > 1)
+        virtualMonitorPlugOut();
     showAppListWidget();
 }
 
@@ -1222,9 +1222,8 @@ void Halvu_MainWindow::startMirroring(QString ip)
             chosenWindow = 0;
             setScreenMode(0);
         } else if (sharedWindowMinimized(chosenWindow)) {
-            // Bringing another program's window back is up to its window
-            // manager here; the capture worker waits for it to reappear.
-            QLOG_DEBUG() << "shared window is minimised";
+            // Brought back (and raised) before the cast is built.
+            platform::activateWindow(platform::WindowId(chosenWindow));
         }
     }
     if (ip.isEmpty())

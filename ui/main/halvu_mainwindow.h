@@ -131,6 +131,10 @@ public:
 
     bool getUserStopped() const { return userStopped; }
     desktop_rtsp* session() const { return rtsp; }
+    // Application-window mode: whether it is on, the window, the chooser.
+    bool applicationWindowMode() const { return appWindowMode; }
+    WId sharedWindow() const { return chosenWindow; }
+    ApplistWidget* windowChooser() const { return appListWidget; }
     Messenger* moderatorLink() const { return messenger; }
     MirrorStateManager* stateListener() const { return stateManager; }
     // Whether the extended-desktop mode can be offered here: a second

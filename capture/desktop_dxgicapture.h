@@ -1,0 +1,94 @@
+#pragma once
+// Desktop duplication on X11: the screen is copied only when XDamage says
+// it changed; a still screen hands back the previous frame. The engine
+// selects monitors by source mode and draws the pointer on every frame.
+#include "capture/IScreenGrabber.h"
+
+#include <QRect>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace platform {
+class X11Duplication;
+}
+
+class DuplicationManager {
+public:
+    enum Result { Ok = 0, WaitTimeout = 1, Failed = -1 };
+    // How long a frame is waited for before the previous one is repeated.
+    static constexpr int kWaitMs = 200;
+
+    DuplicationManager();
+    ~DuplicationManager();
+
+    // Sets up once; Ok at once when already done.
+    int init();
+    // 1 the primary monitor, 2 the first other one, 3 all of them.
+    int setSourceMode(int mode)
+    {
+        sourceMode = mode;
+        return 0;
+    }
+    void setDrawCursor(bool enabled) { drawCursorEnabled = enabled; }
+    std::vector<QRect> selectOutputs() const;
+    // The union of the selected monitors (empty when none is selected).
+    int getOutputRect(QRect* rect);
+    // Copies the selected monitors into destination (destinationRect's
+    // size): straight when the union fits, else scaled to fit.
+    int copyOutputFrame(uint32_t* destination, const QRect& destinationRect);
+    int grabCount() const;
+    void forceRedraw() { drawnX = drawnY = -1000000; }
+
+    // Tests: the next n initialisations fail.
+    static std::atomic<int> failInits;
+
+private:
+    void saveVirtualMonitorPosition();
+
+    std::unique_ptr<platform::X11Duplication> dup;
+    bool initialized = false;
+    int sourceMode = 0;
+    bool drawCursorEnabled = true;
+    std::vector<unsigned char> clean;
+    QRect cleanRect;
+    bool cleanValid = false;
+    int drawnX = -1, drawnY = -1; // where the pointer was drawn last
+};
+
+class desktop_dxgicapture : public IScreenGrabber {
+public:
+    explicit desktop_dxgicapture(bool primaryScreen);
+    ~desktop_dxgicapture() override;
+
+    const unsigned char* capture() override;
+    // Whoever writes into the buffer (the secure-desktop path) makes the next
+    // frame a fresh composition, not a repeat of what it wrote.
+    unsigned char* frameBuffer() override
+    {
+        engine->forceRedraw();
+        return pixels.empty() ? nullptr : pixels.data();
+    }
+    int bufferSize() override { return frameWidth * frameHeight * 4; }
+    void setDrawCursor(bool enabled) override;
+
+    DuplicationManager* duplicationEngine() { return engine.get(); }
+    // Whether this display offers what the grabber needs.
+    static bool available();
+    // Engines rebuilt after failures, at most one a second.
+    int rebuilds() const { return rebuildCount; }
+
+private:
+    void rebuildEngine();
+
+    std::unique_ptr<DuplicationManager> engine;
+    std::vector<unsigned char> pixels;
+    int frameWidth = 0;
+    int frameHeight = 0;
+    bool firstFrame = true;
+    int sourceMode;
+    bool drawCursorEnabled = true;
+    long long lastRebuildMs = -1000000;
+    int rebuildCount = 0;
+};

@@ -1,0 +1,74 @@
+#include "platform/x11cursor.h"
+
+#include "platform/x11grabber.h"
+
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace platform {
+
+bool XFixesCursor::init(xcb_connection_t* c, uint32_t root)
+{
+    conn = c;
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(conn, &xcb_xfixes_id);
+    if (!ext || !ext->present)
+        return false;
+    xcb_xfixes_query_version_reply_t* v =
+        xcb_xfixes_query_version_reply(conn, xcb_xfixes_query_version(conn, 4, 0), nullptr);
+    if (v) {
+        xfixes = v->major_version >= 1;
+        free(v);
+    }
+    if (!xfixes)
+        return false;
+    eventBase = ext->first_event;
+    xcb_xfixes_select_cursor_input(conn, root, XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
+    xcb_flush(conn);
+    return true;
+}
+
+bool XFixesCursor::handleEvent(const xcb_generic_event_t* ev)
+{
+    if (xfixes && (ev->response_type & 0x7f) == eventBase + XCB_XFIXES_CURSOR_NOTIFY) {
+        stale = true;
+        return true;
+    }
+    return false;
+}
+
+void XFixesCursor::refresh()
+{
+    stale = false;
+    visible = false;
+    xcb_xfixes_get_cursor_image_reply_t* r =
+        xcb_xfixes_get_cursor_image_reply(conn, xcb_xfixes_get_cursor_image(conn), nullptr);
+    if (!r)
+        return;
+    width = r->width;
+    height = r->height;
+    hotX = r->xhot;
+    hotY = r->yhot;
+    const int n = xcb_xfixes_get_cursor_image_cursor_image_length(r);
+    const uint32_t* px = xcb_xfixes_get_cursor_image_cursor_image(r);
+    if (width > 0 && height > 0 && n >= width * height) {
+        pixels.assign(px, px + width * height);
+        visible = std::any_of(pixels.begin(), pixels.end(), [](uint32_t p) { return (p >> 24) != 0; });
+    }
+    free(r);
+}
+
+void XFixesCursor::draw(unsigned char* frame, int w, int h, int x, int y)
+{
+    if (!xfixes)
+        return;
+    if (stale)
+        refresh();
+    if (!visible)
+        return;
+    blendPremultiplied(frame, w, h, pixels.data(), width, height, x - hotX, y - hotY);
+}
+
+} // namespace platform

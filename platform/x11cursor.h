@@ -1,0 +1,33 @@
+#pragma once
+// The pointer image from XFixes, fetched again only after the server says
+// its shape changed, drawn over a 32-bit BGRX frame.
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+class XFixesCursor {
+public:
+    // Asks for shape-change events on root. False without XFixes.
+    bool init(xcb_connection_t* conn, uint32_t root);
+    // True when the event was a shape change (handled here).
+    bool handleEvent(const xcb_generic_event_t* ev);
+    // Draws the pointer whose hot spot is at (x, y) of the frame.
+    void draw(unsigned char* frame, int width, int height, int x, int y);
+    bool available() const { return xfixes; }
+
+private:
+    void refresh();
+
+    xcb_connection_t* conn = nullptr;
+    bool xfixes = false;
+    uint8_t eventBase = 0;
+    bool stale = true;
+    bool visible = false;
+    int width = 0, height = 0, hotX = 0, hotY = 0;
+    std::vector<uint32_t> pixels; // premultiplied ARGB
+};
+
+} // namespace platform

@@ -1,0 +1,294 @@
+// Desktop duplication on X11: the pointer-shape rules and the scaled copy as
+// tables; on Xvfb, a still screen repeats the previous frame without a new
+// copy, a change arrives at once, a pointer move is drawn without a copy,
+// the capture worker takes this path and falls back to the plain grabber
+// when it fails.
+#include "capture/IScreenGrabber.h"
+#include "capture/capturebackends.h"
+#include "capture/desktop_dxgicapture.h"
+#include "capture/desktop_namager.h"
+#include "capture/pointershape.h"
+#include "fake_receiver/video_sink.h"
+
+#include <QCursor>
+#include <QPainter>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QWidget>
+#include <QtTest>
+
+#include <atomic>
+#include <cstring>
+
+Q_DECLARE_METATYPE(PointerShape)
+
+namespace {
+
+// A monochrome shape of one pixel: AND bit a, XOR bit x.
+PointerShape mono(bool a, bool x)
+{
+    PointerShape s;
+    s.type = PointerShape::Monochrome;
+    s.width = 1;
+    s.height = 2;
+    s.pitch = 1;
+    s.data = {uint8_t(a ? 0x80 : 0), uint8_t(x ? 0x80 : 0)};
+    return s;
+}
+
+PointerShape colour(int type, int w, int h, uint32_t v, int pitch = -1)
+{
+    PointerShape s;
+    s.type = type;
+    s.width = w;
+    s.height = h;
+    s.pitch = pitch < 0 ? w * 4 : pitch;
+    s.data.resize(size_t(s.pitch) * h);
+    for (size_t i = 0; i + 4 <= s.data.size(); i += 4)
+        memcpy(&s.data[i], &v, 4);
+    return s;
+}
+
+class Painted : public QWidget {
+public:
+    Painted() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint) {}
+    QColor fill = Qt::darkCyan;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), fill);
+        p.fillRect(QRect(200, 200, 400, 300), Qt::white);
+    }
+};
+
+QImage asImage(const unsigned char* px, int w, int h)
+{
+    return QImage(px, w, h, w * 4, QImage::Format_RGB32).copy();
+}
+
+std::atomic<int> duplicationGrabbers{0};
+
+} // namespace
+
+class TestSourcesDuplication : public QObject {
+    Q_OBJECT
+    Painted screen;
+
+private slots:
+    void initTestCase();
+    void pointerShapes_data();
+    void pointerShapes();
+    void scaledCopyFits_data();
+    void scaledCopyFits();
+    void stillScreenRepeatsWithoutCopy();
+    void workerTakesThePathAndChangesArriveAtOnce();
+    void forcedFailureFallsBack();
+};
+
+void TestSourcesDuplication::initTestCase()
+{
+    QVERIFY(desktop_dxgicapture::available());
+    screen.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+}
+
+void TestSourcesDuplication::pointerShapes_data()
+{
+    QTest::addColumn<PointerShape>("shape");
+    QTest::addColumn<uint32_t>("before");
+    QTest::addColumn<uint32_t>("after");
+    QTest::newRow("mono AND 0 XOR 1 inverts black") << mono(false, true) << 0xFF000000u << 0xFFFFFFFFu;
+    QTest::newRow("mono AND 1 XOR 0 keeps") << mono(true, false) << 0xFF123456u << 0xFF123456u;
+    QTest::newRow("mono AND 0 XOR 0 blackens") << mono(false, false) << 0xFF123456u << 0xFF000000u;
+    QTest::newRow("mono AND 1 XOR 1 inverts") << mono(true, true) << 0xFF123456u << 0xFFEDCBA9u;
+    QTest::newRow("masked, top byte set: XOR") << colour(4, 1, 1, 0xFF00FF00u) << 0xFF0000FFu << 0xFF00FFFFu;
+    QTest::newRow("masked, top byte 0: replaces") << colour(4, 1, 1, 0x00ABCDEFu) << 0xFF0000FFu << 0x00ABCDEFu;
+    QTest::newRow("colour opaque") << colour(2, 1, 1, 0xFF102030u) << 0xFFFFFFFFu << 0xFF102030u;
+    QTest::newRow("colour transparent") << colour(2, 1, 1, 0x00102030u) << 0xFF445566u << 0xFF445566u;
+    QTest::newRow("256 x 256 is never drawn") << colour(4, 256, 256, 0x00FFFFFFu) << 0xFF000000u << 0xFF000000u;
+    QTest::newRow("pitch shorter than a row") << colour(4, 4, 4, 0x00FFFFFFu, 8) << 0xFF000000u << 0xFF000000u;
+    PointerShape shortData = colour(4, 4, 4, 0x00FFFFFFu);
+    shortData.data.resize(20);
+    QTest::newRow("data shorter than its rows") << shortData << 0xFF000000u << 0xFF000000u;
+    PointerShape unknown = colour(3, 1, 1, 0x00FFFFFFu);
+    QTest::newRow("unknown type") << unknown << 0xFF000000u << 0xFF000000u;
+}
+
+void TestSourcesDuplication::pointerShapes()
+{
+    QFETCH(PointerShape, shape);
+    QFETCH(uint32_t, before);
+    QFETCH(uint32_t, after);
+    // A 3 x 3 frame with guards around it; the shape at the centre.
+    std::vector<uint32_t> buf(9 + 2, 0xDEADBEEFu);
+    uint32_t* frame = buf.data() + 1;
+    std::fill(frame, frame + 9, before);
+    drawPointerShape(frame, 3, 3, shape, 1, 1);
+    QCOMPARE(frame[4], after);
+    QCOMPARE(buf.front(), 0xDEADBEEFu);
+    QCOMPARE(buf.back(), 0xDEADBEEFu);
+    // Off every edge: clipped, nothing outside the frame is touched.
+    for (const QPoint at : {QPoint(-1, -1), QPoint(2, 2), QPoint(-200, 1), QPoint(1, 5000)})
+        drawPointerShape(frame, 3, 3, shape, at.x(), at.y());
+    QCOMPARE(buf.front(), 0xDEADBEEFu);
+    QCOMPARE(buf.back(), 0xDEADBEEFu);
+}
+
+void TestSourcesDuplication::scaledCopyFits_data()
+{
+    QTest::addColumn<QSize>("source");
+    QTest::addColumn<QSize>("target");
+    QTest::addColumn<QSize>("picture");
+    QTest::newRow("wide into full HD") << QSize(3840, 1080) << QSize(1920, 1080) << QSize(1920, 540);
+    QTest::newRow("tall into wide") << QSize(1080, 1920) << QSize(1920, 1080) << QSize(607, 1080);
+    QTest::newRow("wide into tall") << QSize(1920, 1080) << QSize(100, 400) << QSize(100, 56);
+    QTest::newRow("same shape, half size") << QSize(200, 100) << QSize(100, 50) << QSize(100, 50);
+    QTest::newRow("one pixel") << QSize(1, 1) << QSize(7, 3) << QSize(3, 3);
+}
+
+void TestSourcesDuplication::scaledCopyFits()
+{
+    QFETCH(QSize, source);
+    QFETCH(QSize, target);
+    QFETCH(QSize, picture);
+    std::vector<uint32_t> src(size_t(source.width()) * source.height(), 0xFF00FF00u);
+    std::vector<uint32_t> dst(size_t(target.width()) * target.height() + 1, 0x12345678u);
+    scaleNearestFit(src.data(), source.width(), source.height(), dst.data(), target.width(), target.height());
+    QCOMPARE(dst.back(), 0x12345678u); // never past the buffer
+    int w = 0, h = 0;
+    for (int x = 0; x < target.width() && dst[size_t(x)] == 0xFF00FF00u; ++x)
+        ++w;
+    for (int y = 0; y < target.height() && dst[size_t(y) * target.width()] == 0xFF00FF00u; ++y)
+        ++h;
+    QCOMPARE(QSize(w, h), picture);
+    if (h < target.height())
+        QCOMPARE(dst[size_t(h) * target.width()], 0xFF000000u); // the rest is black
+}
+
+void TestSourcesDuplication::stillScreenRepeatsWithoutCopy()
+{
+    QCursor::setPos(100, 100);
+    screen.fill = Qt::darkCyan;
+    screen.update();
+    QTest::qWait(200);
+    desktop_dxgicapture g(true);
+    g.setDrawCursor(true);
+    QVERIFY(g.capture() == nullptr); // the first frame is dropped
+    QCOMPARE(g.bufferSize(), 1920 * 1080 * 4);
+    const unsigned char* px = g.capture();
+    QVERIFY(px);
+    const QImage first = asImage(px, 1920, 1080);
+    QCOMPARE(QColor(first.pixel(1000, 800)), QColor(Qt::darkCyan));
+    const int grabs = g.duplicationEngine()->grabCount();
+
+    // Nothing moves: the previous frame comes back after the wait, no copy.
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < 3; ++i) {
+        px = g.capture();
+        QVERIFY(px);
+    }
+    QVERIFY2(t.elapsed() >= 3 * DuplicationManager::kWaitMs - 30, qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(g.duplicationEngine()->grabCount(), grabs);
+    QCOMPARE(asImage(px, 1920, 1080), first);
+
+    // The pointer moves: drawn anew at once, still without a copy.
+    QCursor::setPos(1000, 800);
+    t.restart();
+    px = g.capture();
+    QVERIFY(t.elapsed() < DuplicationManager::kWaitMs);
+    QCOMPARE(g.duplicationEngine()->grabCount(), grabs);
+    QVERIFY(asImage(px, 1920, 1080).pixel(1001, 801) != first.pixel(1001, 801));
+    QCOMPARE(asImage(px, 1920, 1080).pixel(100, 100), first.pixel(500, 700)); // the old pointer is gone
+
+    // The screen changes: copied at once.
+    QCursor::setPos(10, 10);
+    g.capture();
+    screen.fill = Qt::darkMagenta;
+    screen.repaint();
+    QGuiApplication::sync();
+    t.restart();
+    QImage now;
+    for (int i = 0; i < 5; ++i) {
+        px = g.capture();
+        now = asImage(px, 1920, 1080);
+        if (QColor(now.pixel(1000, 800)) == QColor(Qt::darkMagenta))
+            break;
+    }
+    QCOMPARE(QColor(now.pixel(1000, 800)), QColor(Qt::darkMagenta));
+    QVERIFY2(t.elapsed() < 100, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(g.duplicationEngine()->grabCount() > grabs);
+}
+
+void TestSourcesDuplication::workerTakesThePathAndChangesArriveAtOnce()
+{
+    captureBackends().createDuplicationGrabber = [](int mode) -> IScreenGrabber* {
+        ++duplicationGrabbers;
+        return defaultCaptureBackends().createDuplicationGrabber(mode);
+    };
+    QCursor::setPos(5, 5);
+    screen.fill = Qt::darkGreen;
+    screen.repaint();
+    VideoSink sink;
+    QVERIFY(sink.listen(QHostAddress(QStringLiteral("127.0.13.2"))));
+    desktop_namager sender(QStringLiteral("127.0.13.2"), false, 0);
+    sender.setDrawCursor(true);
+    sender.startMirror();
+    QTRY_VERIFY_WITH_TIMEOUT(sink.decodedFrames() >= 3, 5000);
+    QCOMPARE(duplicationGrabbers.load(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(QColor(sink.lastFrame().pixel(1000, 800)).green() > 80, true, 3000);
+
+    // A change shows at the receiver within about one frame interval (50 ms)
+    // plus coding; without damage the worker would have waited up to 200 ms.
+    QList<qint64> delays;
+    for (int round = 0; round < 5; ++round) {
+        QTest::qWait(300);
+        const bool red = round % 2 == 0;
+        screen.fill = red ? QColor(200, 30, 30) : QColor(30, 30, 200);
+        QElapsedTimer t;
+        t.start();
+        screen.repaint();
+        QGuiApplication::sync();
+        while (t.elapsed() < 2000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            const QColor c(sink.lastFrame().pixel(1000, 800));
+            if (red ? c.red() > 150 : c.blue() > 150)
+                break;
+        }
+        delays << t.elapsed();
+    }
+    std::sort(delays.begin(), delays.end());
+    QVERIFY2(delays.at(2) <= 50 + 25, qPrintable(QStringLiteral("median %1 ms").arg(delays.at(2))));
+    QCOMPARE(sink.problems(), QStringList());
+    sender.stopMirror();
+    delete sender.fpsText;
+}
+
+// Last: the fall-back is for the rest of the process.
+void TestSourcesDuplication::forcedFailureFallsBack()
+{
+    DuplicationManager::failInits = 1000000;
+    duplicationGrabbers = 0;
+    screen.fill = Qt::darkYellow;
+    screen.repaint();
+    VideoSink sink;
+    QVERIFY(sink.listen(QHostAddress(QStringLiteral("127.0.13.3"))));
+    desktop_namager sender(QStringLiteral("127.0.13.3"), false, 0);
+    sender.startMirror();
+    QTRY_VERIFY_WITH_TIMEOUT(sink.decodedFrames() >= 5, 8000);
+    QCOMPARE(duplicationGrabbers.load(), 1);
+    QCOMPARE(QColor(sink.lastFrame().pixel(1000, 800)).red() > 100, true);
+    sender.stopMirror();
+    sender.startMirror(); // the plain grabber from now on
+    QTRY_VERIFY_WITH_TIMEOUT(sink.decodedFrames() >= 8, 8000);
+    QCOMPARE(duplicationGrabbers.load(), 1);
+    sender.stopMirror();
+    delete sender.fpsText;
+    DuplicationManager::failInits = 0;
+}
+
+QTEST_MAIN(TestSourcesDuplication)
+#include "tst_sources_duplication.moc"
