@@ -14,11 +14,13 @@ lumivex_add_qtest(tst_link_commands SOURCES link/tst_commands.cpp LIBS ${_link_l
 lumivex_add_qtest(tst_link_state SOURCES link/tst_state.cpp LIBS ${_link_libs} ${_link_fake})
 lumivex_add_qtest(tst_link_reverse SOURCES link/tst_reverse.cpp LIBS ${_link_libs} ${_link_fake})
 lumivex_add_qtest(tst_link_reverse_x11 SOURCES link/tst_reverse_x11.cpp LIBS ${_link_libs} ${_link_fake} Qt5::Widgets XVFB)
-lumivex_add_qtest(tst_link_fake_receiver SOURCES link/tst_fake_receiver.cpp LIBS ${_link_libs})
+lumivex_add_qtest(tst_link_fake_receiver SOURCES link/tst_fake_receiver.cpp LIBS ${_link_libs} NETNS)
 add_dependencies(tst_link_fake_receiver fake-receiver)
 target_compile_definitions(tst_link_fake_receiver PRIVATE FAKE_RECEIVER_PATH="$<TARGET_FILE:fake-receiver>")
-lumivex_add_qtest(tst_link_pincheck SOURCES link/tst_pincheck.cpp LIBS ${_link_libs} ${_link_fake})
+# Loopback listeners on fixed ports: each run in a namespace of its own, so
+# that runs in parallel (other build trees too) never meet.
+lumivex_add_qtest(tst_link_pincheck SOURCES link/tst_pincheck.cpp LIBS ${_link_libs} ${_link_fake} NETNS)
 lumivex_add_qtest(tst_link_messenger SOURCES link/tst_messenger.cpp
-  LIBS lumivex_link_moderator ${_link_libs} fake_receiver_moderator TIMEOUT 120)
+  LIBS lumivex_link_moderator ${_link_libs} fake_receiver_moderator NETNS TIMEOUT 120)
 lumivex_add_qtest(tst_link_moderator_line_client SOURCES link/tst_moderator_line_client.cpp
-  LIBS lumivex_link_moderator ${_link_libs} fake_receiver_moderator)
+  LIBS lumivex_link_moderator ${_link_libs} fake_receiver_moderator NETNS)

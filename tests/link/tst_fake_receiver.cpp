@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTcpSocket>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
 
@@ -44,6 +45,7 @@ private slots:
     void commandLineOverridesScenario();
     void badOptionsAreRefused_data();
     void badOptionsAreRefused();
+    void moderatorServiceScriptAndCommands();
 };
 
 void TestFakeReceiver::scenarioRunsEveryChannel()
@@ -115,6 +117,51 @@ void TestFakeReceiver::badOptionsAreRefused()
     QVERIFY(p.waitForFinished(5000));
     QCOMPARE(p.exitCode(), 2);
     QVERIFY(p.readAllStandardOutput().startsWith("error"));
+}
+
+void TestFakeReceiver::moderatorServiceScriptAndCommands()
+{
+    // Timed texts from the scenario, one document split over two of them.
+    const QString path = writeScenario("features = 10000\n"
+                                       "moderator-send = 100:{\"versionCode\":2}\\n\n"
+                                       "moderator-send = 300:{\"becomeHo\n"
+                                       "moderator-send = 600:st\":true}\\n\n");
+    FakeReceiverProcess peer;
+    QVERIFY(peer.start(kChannels + QStringList{"--scenario", path, "--moderator-heartbeat", "ignore"}));
+    QTcpSocket s;
+    s.connectToHost(QHostAddress(kAddress), 57395);
+    QVERIFY(s.waitForConnected(3000));
+    QByteArray got;
+    QTRY_VERIFY_WITH_TIMEOUT((got += s.readAll()).endsWith("true}\n"), 3000);
+    QCOMPARE(got, QByteArray("{\"versionCode\":2}\n{\"becomeHost\":true}\n"));
+
+    // A document split over two writes is logged once, exactly.
+    const QByteArray hello("{\n    \"clientName\": \"A {b}\",\n    \"clientOSType\": 0\n}");
+    s.write(hello.left(9));
+    s.flush();
+    QTest::qWait(100);
+    s.write(hello.mid(9) + "\n");
+    s.flush();
+    const int doc = peer.waitFor("moderator-doc 0 ", 3000);
+    QVERIFY(doc >= 0);
+    QCOMPARE(peer.lines.at(doc).text.section(' ', 2, 2), QString::fromLatin1(hello.toHex()));
+
+    // Heartbeats ignored, then answered once told so on standard input.
+    const QByteArray beat("{\"hostHeartBeat\": \"hostHeartBeat\"}\n");
+    s.write(beat);
+    QTest::qWait(300);
+    QCOMPARE(s.readAll(), QByteArray());
+    peer.command("moderator heartbeat answer");
+    QTest::qWait(100);
+    s.write(beat);
+    got.clear();
+    QTRY_VERIFY((got += s.readAll()) == "{\"hostHeartBeat\":\"Success\"}\n");
+    peer.command("moderator send {\"castStatus\":1}\\n");
+    got.clear();
+    QTRY_VERIFY((got += s.readAll()) == "{\"castStatus\":1}\n");
+    peer.command("moderator close");
+    QTRY_COMPARE(s.state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(peer.waitFor("moderator-closed 0", 2000) >= 0);
 }
 
 QTEST_GUILESS_MAIN(TestFakeReceiver)

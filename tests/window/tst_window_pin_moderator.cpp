@@ -71,14 +71,21 @@ QWidget* focused()
     return QApplication::focusWidget();
 }
 
-// Real key presses into the PIN edits, one digit each; the focus moves on.
+// Key presses through the X server (xdotool), one digit each, into the
+// focused PIN edit; the focus moves on by itself.
 void typePin(Halvu_MainWindow& w, const QString& pin)
 {
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QTRY_COMPARE(focused(), static_cast<QWidget*>(w.form()->lineEdit_01));
-    for (const QChar c : pin)
-        QTest::keyClick(focused(), Qt::Key(Qt::Key_0 + c.digitValue()));
+    for (const QChar c : pin) {
+        QWidget* before = focused();
+        QProcess xdo;
+        xdo.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QString(c)});
+        QVERIFY(xdo.waitForFinished(5000) && xdo.exitCode() == 0);
+        // Each digit lands before the next is typed.
+        QTRY_VERIFY(focused() != before || before == w.form()->lineEdit_06 || !before->isEnabled());
+    }
 }
 
 devItem* firstRow(Halvu_MainWindow& w)
@@ -126,11 +133,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTest::mouseClick(w.form()->pushButton_pinCode, Qt::LeftButton);
         QCOMPARE(w.currentPage(), int(PAGE_PIN));
+        QSignalSpy statuses(&w, SIGNAL(SignalNotifyStatus(int)));
         typePin(w, pin);
-        // Connecting: the spinner, the edits held.
-        QVERIFY(w.form()->widget_loading->isVisible());
-        QVERIFY(!w.form()->lineEdit_01->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(w.currentPage(), int(PAGE_CONNECTED), 10000);
+        // Connecting, connected, then the connected controls.
+        QVERIFY(statuses.size() >= 3);
+        QCOMPARE(statuses.at(0).first().toInt(), int(ST_CONNECTING));
+        QCOMPARE(statuses.at(1).first().toInt(), int(ST_CONNECTED));
         QCOMPARE(w.connectedIp(), peerIp);
         // A receiver found by its PIN has no name: its address shows.
         QCOMPARE(w.form()->label_connect_device_2->text(), peerIp);
@@ -150,6 +159,7 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTest::mouseClick(w.form()->pushButton_pinCode, Qt::LeftButton);
+        QSignalSpy statuses(&w, SIGNAL(SignalNotifyStatus(int)));
         QElapsedTimer t;
         t.start();
         typePin(w, pincode::pinForAddress(peerIp));
@@ -157,6 +167,9 @@ private slots:
                                   QStringLiteral("Incorrect password or not connect to the same network"), 10000);
         QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(w.currentPage(), int(PAGE_PIN));
+        QCOMPARE(statuses.size(), 2);
+        QCOMPARE(statuses.at(0).first().toInt(), int(ST_CONNECTING));
+        QCOMPARE(statuses.at(1).first().toInt(), int(ST_CONNECT_FAILED));
         QVERIFY(w.form()->widget_loading->isHidden());
         QVERIFY(w.form()->lineEdit_01->isEnabled());
         QVERIFY(w.form()->lineEdit_01->text().isEmpty());
@@ -270,6 +283,41 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(connections(peer).contains(QByteArray("sayByebye\r\nOffice-PC\r\n2\r\n\r\n")), 5000);
     }
 
+    void badInputLeavesTheLinkAndWindowWorking()
+    {
+        FakeReceiverProcess peer;
+        QVERIFY(peer.start({"--address", peerIp, "--name", "Board Room", "--features", "10000"}, peerNs));
+        Halvu_MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_COMPARE_WITH_TIMEOUT(w.form()->listWidget_deviceList->count(), 1, 4500);
+        QTest::mouseClick(firstRow(w)->form()->btn_connect, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(w.currentPage(), int(PAGE_CONNECTED), 10000);
+        QVERIFY(peer.waitFor(QStringLiteral("moderator-connected"), 3000) >= 0);
+        QSignalSpy lost(w.moderatorLink(), SIGNAL(signalCmd(short,bool)));
+
+        // Malformed JSON, control characters, unknown keys, nulls, a line of
+        // 1.5 MB and a document split over two writes.
+        peer.command("moderator send {\"becomeHost\":tru\\n\\x01\\x1b[2J<b>x</b>\\n"
+                     "{\"odd\":1,\"versionCode\":null}\\n[1,2]\\n");
+        peer.command("moderator send " + QByteArray(1536 * 1024, 'z') + "\\n");
+        peer.command("moderator send {\"versionCo");
+        // The window keeps answering while that arrives.
+        QElapsedTimer lag;
+        lag.start();
+        QTest::qWait(50);
+        QVERIFY2(lag.elapsed() < 1000, qPrintable(QString::number(lag.elapsed())));
+        QSignalSpy version(w.moderatorLink(), SIGNAL(receiveServerVersionCodeSignal(int)));
+        peer.command("moderator send de\":5}\\n");
+        QTRY_COMPARE_WITH_TIMEOUT(version.count(), 1, 3000);
+        QCOMPARE(version.first().first().toInt(), 5);
+        // Heartbeats still answered: the link stays up.
+        const int beats = moderatorDocs(peer, "hostHeartBeat").size();
+        QTRY_VERIFY_WITH_TIMEOUT(moderatorDocs(peer, "hostHeartBeat").size() >= beats + 2, 4000);
+        QCOMPARE(lost.count(), 0);
+        QCOMPARE(w.currentPage(), int(PAGE_CONNECTED));
+    }
+
     void silentServiceEndsTheLink()
     {
         FakeReceiverProcess peer;
@@ -293,10 +341,15 @@ private slots:
         QTRY_COMPARE(lost.count(), 1);
         QCOMPARE(lost.first().at(0).value<short>(), short(CMD_DISCONNECT));
         QCOMPARE(lost.first().at(1).toBool(), true);
+        // The window takes it as a disconnect: back to the list, and the
+        // farewell goes out on the command port.
+        QTRY_COMPARE(w.currentPage(), int(PAGE_DEVICE_LIST));
+        QTRY_VERIFY_WITH_TIMEOUT(connections(peer).contains(QByteArray("sayByebye\r\nOffice-PC\r\n2\r\n\r\n")), 5000);
     }
 
     void killedServiceIsNoticedWithinASecond()
     {
+        // Code 5 from the link ends the connection in the window too.
         auto* peer = new FakeReceiverProcess;
         QVERIFY(peer->start({"--address", peerIp, "--name", "Board Room", "--features", "10000"}, peerNs));
         Halvu_MainWindow w;
@@ -313,8 +366,34 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(lost.count() >= 1, 3000);
         QVERIFY2(t.elapsed() < 1400, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(lost.first().at(0).value<short>(), short(CMD_DISCONNECT));
+        QTRY_COMPARE(w.currentPage(), int(PAGE_DEVICE_LIST));
         QTest::qWait(2200);
         QCOMPARE(lost.count(), 1);
+    }
+
+    // Last: takes the PC's address away for a moment.
+    void noUsableAddressFailsAtOnce()
+    {
+        const QString ifHost = env("LUMIVEX_IF_HOST");
+        Halvu_MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::mouseClick(w.form()->pushButton_pinCode, Qt::LeftButton);
+        QVERIFY(ip({"addr", "flush", "dev", ifHost}));
+        auto restore = qScopeGuard([&] {
+            ip({"addr", "add", hostIp + "/24", "brd", "+", "dev", ifHost});
+            ip({"route", "replace", "default", "via", peerIp, "dev", ifHost});
+        });
+        QCOMPARE(HardInfoManager().getLocalIp(), QStringLiteral("UNKNOWN IP"));
+        QSignalSpy statuses(&w, SIGNAL(SignalNotifyStatus(int)));
+        typePin(w, QStringLiteral("123456"));
+        // At once, without a connecting phase.
+        QTRY_COMPARE_WITH_TIMEOUT(statuses.size(), 1, 2000);
+        QTest::qWait(300);
+        QCOMPARE(statuses.size(), 1);
+        QCOMPARE(statuses.first().first().toInt(), int(ST_CONNECT_FAILED));
+        QCOMPARE(w.form()->label_connect_error->text(),
+                 QStringLiteral("Incorrect password or not connect to the same network"));
     }
 };
 

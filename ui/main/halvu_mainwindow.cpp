@@ -506,7 +506,7 @@ void Halvu_MainWindow::startCheckPinCode(QString pin)
                         currentDevice.ip = address;
                     }
                 }
-                checkState(status);
+                emit SignalNotifyStatus(status);
             });
     runner->start();
 }
