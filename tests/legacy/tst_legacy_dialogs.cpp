@@ -314,7 +314,7 @@ private slots:
         QTest::newRow("too large") << "256" << QStringList{"25", "", "", ""} << "NULL";
         QTest::newRow("300") << "300" << QStringList{"30", "", "", ""} << "NULL";
         QTest::newRow("leading zero") << "01" << QStringList{"0", "1", "", ""} << "NULL";
-        QTest::newRow("comma") << "10,1,2,3" << QStringList{"10", "1", "2", "3"} << "10.1.2.3";
+        QTest::newRow("comma") << "11,1,2,3" << QStringList{"11", "1", "2", "3"} << "11.1.2.3";
         QTest::newRow("dot in empty field") << "1..2" << QStringList{"1", "2", "", ""} << "NULL";
     }
     void addressTyping()

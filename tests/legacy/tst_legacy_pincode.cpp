@@ -208,11 +208,11 @@ private slots:
     void addressCodes()
     {
         QCOMPARE(ipToNumber(QStringLiteral("198.18.1.20")), quint64(0xC6120114));
-        QCOMPARE(numberToBase16(0xC0A80114), QStringLiteral("C0A80114"));
-        QCOMPARE(numberToBase32(0xC0A80114), QStringLiteral("30AG08K"));
-        QCOMPARE(numberToIp(base32ToNumber("30AG08K")), QStringLiteral("192.168.1.20"));
-        QCOMPARE(numberToBase16(quint32(ipToNumber(QStringLiteral("10.0.0.1")))), QStringLiteral("A000001"));
-        QCOMPARE(numberToIp(qint64(ipToNumber(QStringLiteral("10.0.0.1")))), QStringLiteral("10.0.0.1"));
+        QCOMPARE(numberToBase16(0xC6120114), QStringLiteral("C6120114"));
+        QCOMPARE(numberToBase32(0xC6120114), QStringLiteral("331408K"));
+        QCOMPARE(numberToIp(base32ToNumber("331408K")), QStringLiteral("198.18.1.20"));
+        QCOMPARE(numberToBase16(quint32(ipToNumber(QStringLiteral("11.0.0.1")))), QStringLiteral("B000001"));
+        QCOMPARE(numberToIp(qint64(ipToNumber(QStringLiteral("11.0.0.1")))), QStringLiteral("11.0.0.1"));
         QCOMPARE(numberToIp(qint64(ipToNumber(QStringLiteral("0.171.205.239")))), QStringLiteral("0.171.205.239"));
         QCOMPARE(numberToBase16(0), QStringLiteral("0000000"));
         QCOMPARE(numberToBase32(0), QStringLiteral("0000000"));

@@ -54,37 +54,37 @@ void TestDiscoveryRules::replies_data()
     QTest::addColumn<QString>("ip");
     QTest::addColumn<QString>("sn");
 
-    QTest::newRow("six fields") << QByteArray("Tarnquill:Room 1:a:b:c:sn=10000") << "192.168.1.20" << true
-                                << "Room 1" << "192.168.1.20" << "10000";
-    QTest::newRow("five fields") << QByteArray("Tarnquill:Room 1:a:b:sn=10000") << "192.168.1.20" << false
+    QTest::newRow("six fields") << QByteArray("Tarnquill:Room 1:a:b:c:sn=10000") << "198.18.1.20" << true
+                                << "Room 1" << "198.18.1.20" << "10000";
+    QTest::newRow("five fields") << QByteArray("Tarnquill:Room 1:a:b:sn=10000") << "198.18.1.20" << false
                                  << "" << "" << "";
-    QTest::newRow("empty name counts") << QByteArray("Tarnquill::a:b:c:sn=40") << "10.0.0.5" << true << ""
-                                       << "10.0.0.5" << "40";
-    QTest::newRow("empty fields count") << QByteArray(":::::sn=1") << "10.0.0.5" << true << "" << "10.0.0.5"
+    QTest::newRow("empty name counts") << QByteArray("Tarnquill::a:b:c:sn=40") << "198.18.0.5" << true << ""
+                                       << "198.18.0.5" << "40";
+    QTest::newRow("empty fields count") << QByteArray(":::::sn=1") << "198.18.0.5" << true << "" << "198.18.0.5"
                                         << "1";
-    QTest::newRow("seven fields") << QByteArray("Tarnquill:R:a:b:c:sn=ff:extra") << "10.0.0.5" << true << "R"
-                                  << "10.0.0.5" << "ff";
-    QTest::newRow("value between first and second =") << QByteArray("Tarnquill:R:a:b:c:sn=40=x") << "10.0.0.5"
-                                                       << true << "R" << "10.0.0.5" << "40";
-    QTest::newRow("any key") << QByteArray("Tarnquill:R:a:b:c:id=1f") << "10.0.0.5" << true << "R" << "10.0.0.5"
+    QTest::newRow("seven fields") << QByteArray("Tarnquill:R:a:b:c:sn=ff:extra") << "198.18.0.5" << true << "R"
+                                  << "198.18.0.5" << "ff";
+    QTest::newRow("value between first and second =") << QByteArray("Tarnquill:R:a:b:c:sn=40=x") << "198.18.0.5"
+                                                       << true << "R" << "198.18.0.5" << "40";
+    QTest::newRow("any key") << QByteArray("Tarnquill:R:a:b:c:id=1f") << "198.18.0.5" << true << "R" << "198.18.0.5"
                              << "1f";
-    QTest::newRow("no = gives empty word") << QByteArray("Tarnquill:R:a:b:c:10000") << "10.0.0.5" << true << "R"
-                                           << "10.0.0.5" << "";
-    QTest::newRow("word kept as sent") << QByteArray("Tarnquill:R:a:b:c:sn=0x1G") << "10.0.0.5" << true << "R"
-                                       << "10.0.0.5" << "0x1G";
+    QTest::newRow("no = gives empty word") << QByteArray("Tarnquill:R:a:b:c:10000") << "198.18.0.5" << true << "R"
+                                           << "198.18.0.5" << "";
+    QTest::newRow("word kept as sent") << QByteArray("Tarnquill:R:a:b:c:sn=0x1G") << "198.18.0.5" << true << "R"
+                                       << "198.18.0.5" << "0x1G";
     QTest::newRow("text ends at zero byte")
-        << QByteArray("Tarnquill:R:a\0:b:c:sn=1", 23) << "10.0.0.5" << false << "" << "" << "";
+        << QByteArray("Tarnquill:R:a\0:b:c:sn=1", 23) << "198.18.0.5" << false << "" << "" << "";
     QTest::newRow("fields before zero byte")
-        << QByteArray("Tarnquill:R:a:b:c:sn=7\0:garbage", 31) << "10.0.0.5" << true << "R" << "10.0.0.5" << "7";
-    QTest::newRow("IPv4-mapped sender") << QByteArray("Tarnquill:R:a:b:c:sn=1") << "::ffff:10.0.0.5" << true
-                                        << "R" << "10.0.0.5" << "1";
-    QTest::newRow("UTF-8 name") << QByteArray("Tarnquill:Salle \xc3\xa9t\xc3\xa9:a:b:c:sn=1") << "10.0.0.5"
-                                << true << QString::fromUtf8("Salle \xc3\xa9t\xc3\xa9") << "10.0.0.5" << "1";
-    QTest::newRow("empty datagram") << QByteArray() << "10.0.0.5" << false << "" << "" << "";
-    QTest::newRow("binary garbage") << QByteArray::fromHex("ff3a00ff3a3a3a3a") << "10.0.0.5" << false << ""
+        << QByteArray("Tarnquill:R:a:b:c:sn=7\0:garbage", 31) << "198.18.0.5" << true << "R" << "198.18.0.5" << "7";
+    QTest::newRow("IPv4-mapped sender") << QByteArray("Tarnquill:R:a:b:c:sn=1") << "::ffff:198.18.0.5" << true
+                                        << "R" << "198.18.0.5" << "1";
+    QTest::newRow("UTF-8 name") << QByteArray("Tarnquill:Salle \xc3\xa9t\xc3\xa9:a:b:c:sn=1") << "198.18.0.5"
+                                << true << QString::fromUtf8("Salle \xc3\xa9t\xc3\xa9") << "198.18.0.5" << "1";
+    QTest::newRow("empty datagram") << QByteArray() << "198.18.0.5" << false << "" << "" << "";
+    QTest::newRow("binary garbage") << QByteArray::fromHex("ff3a00ff3a3a3a3a") << "198.18.0.5" << false << ""
                                     << "" << "";
-    QTest::newRow("long datagram") << QByteArray("Tarnquill:") + QByteArray(60000, ':') << "10.0.0.5" << true
-                                   << "" << "10.0.0.5" << "";
+    QTest::newRow("long datagram") << QByteArray("Tarnquill:") + QByteArray(60000, ':') << "198.18.0.5" << true
+                                   << "" << "198.18.0.5" << "";
 }
 
 void TestDiscoveryRules::replies()

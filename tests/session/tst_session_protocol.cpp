@@ -18,7 +18,7 @@ const QHostAddress kPeerAddress(QStringLiteral("127.0.0.140"));
 
 SessionHostFacts fixedFacts()
 {
-    return {QStringLiteral("testhost"), QStringLiteral("10.1.2.3"), QStringLiteral("AA:BB:CC:DD:EE:FF")};
+    return {QStringLiteral("testhost"), QStringLiteral("198.18.2.3"), QStringLiteral("AA:BB:CC:DD:EE:FF")};
 }
 
 void setAspectRatio(int value)
@@ -74,7 +74,7 @@ struct Connection {
 
 const char kMachineInfo[] =
     "{streams:[{type:uint(110),windowStream:bool(true),window8upVersion:bool(true),machine_name:data(%1),"
-    "machine_ip:data(10.1.2.3),machine_mac_address:data(AA:BB:CC:DD:EE:FF)}]}";
+    "machine_ip:data(198.18.2.3),machine_mac_address:data(AA:BB:CC:DD:EE:FF)}]}";
 }  // namespace
 
 class SessionProtocolTest : public QObject {

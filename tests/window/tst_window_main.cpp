@@ -299,7 +299,7 @@ private slots:
         auto* round = new QList<desktop_device>;
         desktop_device d;
         d.name = QStringLiteral("Meeting Room");
-        d.ip = QStringLiteral("10.20.30.40");
+        d.ip = QStringLiteral("198.19.30.40");
         d.sn = QStringLiteral("0");
         round->append(d);
         QVERIFY(QMetaObject::invokeMethod(&w, "notifyResults", Q_ARG(void*, round)));
@@ -364,7 +364,7 @@ private slots:
             auto* round = new QList<desktop_device>;
             desktop_device d;
             d.name = QStringLiteral("Meeting Room 12");
-            d.ip = QStringLiteral("192.168.100.200");
+            d.ip = QStringLiteral("198.199.200.201");
             round->append(d);
             QMetaObject::invokeMethod(&w, "notifyResults", Q_ARG(void*, round));
             ui->label_dek_4->setText(QStringLiteral("Ethernet"));

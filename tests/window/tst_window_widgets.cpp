@@ -327,7 +327,7 @@ private slots:
     void rowClickSignalsInOrderWithItsOwnRecord()
     {
         devItem row(nullptr);
-        row.setDevice(record(QStringLiteral("<b>Room</b>"), QStringLiteral("10.0.0.5")));
+        row.setDevice(record(QStringLiteral("<b>Room</b>"), QStringLiteral("198.18.0.5")));
         row.show();
         QVERIFY(QTest::qWaitForWindowExposed(&row));
         // Names from the network are shown as they are, never as markup.
@@ -342,7 +342,7 @@ private slots:
             pointers << d;
         });
         QTest::mouseClick(row.form()->btn_connect, Qt::LeftButton);
-        row.setDevice(record(QStringLiteral("Room 2"), QStringLiteral("10.0.0.5")));
+        row.setDevice(record(QStringLiteral("Room 2"), QStringLiteral("198.18.0.5")));
         QTest::mouseClick(row.form()->btn_connect, Qt::LeftButton);
         QCOMPARE(order, (QList<QString>{QStringLiteral("status 2"), QStringLiteral("device"),
                                         QStringLiteral("status 2"), QStringLiteral("device")}));
@@ -410,8 +410,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QVERIFY(!list.hasDevices());
 
-        const auto a = record(QStringLiteral("A"), QStringLiteral("10.0.0.1"));
-        const auto b = record(QStringLiteral("B"), QStringLiteral("10.0.0.2"));
+        const auto a = record(QStringLiteral("A"), QStringLiteral("198.18.0.1"));
+        const auto b = record(QStringLiteral("B"), QStringLiteral("198.18.0.2"));
         // A receiver answering twice in one round gives one row.
         merge(list, {a, b, a});
         QCOMPARE(shownNames(list), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
@@ -427,11 +427,11 @@ private slots:
         QVERIFY(pointerB);
 
         // Same address, new name: updated in place, no new row.
-        merge(list, {record(QStringLiteral("B2"), QStringLiteral("10.0.0.2"))});
+        merge(list, {record(QStringLiteral("B2"), QStringLiteral("198.18.0.2"))});
         QCOMPARE(shownNames(list), (QStringList{QStringLiteral("A"), QStringLiteral("B2")}));
         QCOMPARE(pointerB->name, QStringLiteral("B2"));
         // Same address and name, new feature word: updated too.
-        merge(list, {record(QStringLiteral("B2"), QStringLiteral("10.0.0.2"), QStringLiteral("10000"))});
+        merge(list, {record(QStringLiteral("B2"), QStringLiteral("198.18.0.2"), QStringLiteral("10000"))});
         QCOMPARE(list.shownRecords().at(1).sn, QStringLiteral("10000"));
         QCOMPARE(list.count(), 2);
         // An exact repeat changes nothing; an empty round neither.
@@ -439,16 +439,16 @@ private slots:
         merge(list, {});
         QCOMPARE(list.count(), 2);
         // New addresses go to the end.
-        merge(list, {record(QStringLiteral("C"), QStringLiteral("10.0.0.3"))});
+        merge(list, {record(QStringLiteral("C"), QStringLiteral("198.18.0.3"))});
         QCOMPARE(shownNames(list).last(), QStringLiteral("C"));
     }
 
     void listDropsReceiversNotHeardSinceLastCheck()
     {
         DeviceListView list(nullptr);
-        const auto a = record(QStringLiteral("A"), QStringLiteral("10.0.0.1"));
-        const auto b = record(QStringLiteral("B"), QStringLiteral("10.0.0.2"));
-        const auto c = record(QStringLiteral("C"), QStringLiteral("10.0.0.3"));
+        const auto a = record(QStringLiteral("A"), QStringLiteral("198.18.0.1"));
+        const auto b = record(QStringLiteral("B"), QStringLiteral("198.18.0.2"));
+        const auto c = record(QStringLiteral("C"), QStringLiteral("198.18.0.3"));
         merge(list, {a, b, c});
         list.removeStaleDevices();  // all three were heard: the first tick keeps them
         QCOMPARE(list.count(), 3);
@@ -466,8 +466,8 @@ private slots:
     void refreshEmptiesAndNextRoundRebuilds()
     {
         DeviceListView list(nullptr);
-        const auto a = record(QStringLiteral("A"), QStringLiteral("10.0.0.1"));
-        const auto b = record(QStringLiteral("B"), QStringLiteral("10.0.0.2"));
+        const auto a = record(QStringLiteral("A"), QStringLiteral("198.18.0.1"));
+        const auto b = record(QStringLiteral("B"), QStringLiteral("198.18.0.2"));
         merge(list, {a, b});
         list.clearDevices();
         QCOMPARE(list.count(), 0);
@@ -485,13 +485,13 @@ private slots:
         list.resize(500, 300);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
-        merge(list, {record(QStringLiteral("A"), QStringLiteral("10.0.0.1")),
-                     record(QStringLiteral("B"), QStringLiteral("10.0.0.2"))});
+        merge(list, {record(QStringLiteral("A"), QStringLiteral("198.18.0.1")),
+                     record(QStringLiteral("B"), QStringLiteral("198.18.0.2"))});
         QStringList order;
         connect(&list, &DeviceListView::SingalsConnect, this, [&](int i) { order << QString::number(i); });
         connect(&list, &DeviceListView::DeviceConnect, this, [&](desktop_device* d) { order << d->ip; });
         QTest::mouseClick(list.rowWidget(1)->form()->btn_connect, Qt::LeftButton);
-        QCOMPARE(order, (QStringList{QStringLiteral("2"), QStringLiteral("10.0.0.2")}));
+        QCOMPARE(order, (QStringList{QStringLiteral("2"), QStringLiteral("198.18.0.2")}));
     }
 };
 
