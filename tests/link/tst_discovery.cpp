@@ -93,7 +93,7 @@ void TestDiscovery::probesOnBothPortsEachCycle()
         }
     }
     QVERIFY(altTimes.size() >= 2);
-    // The main probe goes to 255.255.255.255 and to the subnet broadcast.
+    // The main probe goes to the limited broadcast address and to the subnet broadcast (this test runs in its own network namespaces).
     QVERIFY2(mainTimes.size() >= 2 * altTimes.size() - 1, qPrintable(QString::number(mainTimes.size())));
     // Alternate probe about 50 ms after the main probe of its cycle.
     const qint64 lag = altTimes.at(0) - mainTimes.at(0);
