@@ -1,4 +1,5 @@
 #include "platform/x11duplication.h"
+#include "platform/x11shm.h"
 
 #include <xcb/damage.h>
 #include <xcb/shm.h>
@@ -90,23 +91,9 @@ bool X11Duplication::ensureSegment(size_t size)
         shmdt(shmAddress);
         shmAddress = nullptr;
     }
-    const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-    if (id < 0)
+    shmAddress = platform::attachSharedSegment(conn, size, &shmSegment);
+    if (!shmAddress)
         return false;
-    void* addr = shmat(id, nullptr, 0);
-    if (addr == reinterpret_cast<void*>(-1)) {
-        shmctl(id, IPC_RMID, nullptr);
-        return false;
-    }
-    shmSegment = xcb_generate_id(conn);
-    xcb_generic_error_t* e = xcb_request_check(conn, xcb_shm_attach_checked(conn, shmSegment, id, 0));
-    shmctl(id, IPC_RMID, nullptr);
-    if (e) {
-        free(e);
-        shmdt(addr);
-        return false;
-    }
-    shmAddress = static_cast<unsigned char*>(addr);
     shmSize = size;
     return true;
 }

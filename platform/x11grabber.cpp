@@ -1,4 +1,5 @@
 #include "platform/x11grabber.h"
+#include "platform/x11shm.h"
 
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -115,30 +116,9 @@ bool X11ScreenGrabber::checkPixelFormat()
 
 bool X11ScreenGrabber::attachSharedMemory()
 {
-    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(conn, &xcb_shm_id);
-    if (!ext || !ext->present)
-        return false;
     const size_t size = static_cast<size_t>(format.stride(rect.width())) * rect.height();
-    const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-    if (id < 0)
-        return false;
-    void* addr = shmat(id, nullptr, 0);
-    if (addr == reinterpret_cast<void*>(-1)) {
-        shmctl(id, IPC_RMID, nullptr);
-        return false;
-    }
-    shmSegment = xcb_generate_id(conn);
-    xcb_generic_error_t* err = xcb_request_check(conn, xcb_shm_attach_checked(conn, shmSegment, id, 0));
-    // Marked for removal now: it lives while we and the server are attached,
-    // and disappears with us even after a crash.
-    shmctl(id, IPC_RMID, nullptr);
-    if (err) {
-        free(err);
-        shmdt(addr);
-        return false;
-    }
-    shmAddress = static_cast<unsigned char*>(addr);
-    return true;
+    shmAddress = platform::attachSharedSegment(conn, size, &shmSegment);
+    return shmAddress != nullptr;
 }
 
 bool X11ScreenGrabber::grabWithGetImage()

@@ -1,4 +1,5 @@
 #include "platform/x11windows.h"
+#include "platform/x11shm.h"
 
 #include "platform/x11cursor.h"
 #include "platform/x11pixels.h"
@@ -421,24 +422,7 @@ X11WindowGrabber::X11WindowGrabber(WindowId window) : d(new Private)
     frameWidth = g->width;
     frameHeight = g->height;
     const size_t rawSize = static_cast<size_t>(d->format.stride(frameWidth)) * frameHeight;
-    const xcb_query_extension_reply_t* shm = xcb_get_extension_data(d->conn, &xcb_shm_id);
-    if (shm && shm->present) {
-        const int id = shmget(IPC_PRIVATE, rawSize, IPC_CREAT | 0600);
-        if (id >= 0) {
-            void* addr = shmat(id, nullptr, 0);
-            if (addr != reinterpret_cast<void*>(-1)) {
-                d->shmSegment = xcb_generate_id(d->conn);
-                xcb_generic_error_t* e = xcb_request_check(d->conn, xcb_shm_attach_checked(d->conn, d->shmSegment, id, 0));
-                if (e) {
-                    free(e);
-                    shmdt(addr);
-                } else {
-                    d->shmAddress = static_cast<unsigned char*>(addr);
-                }
-            }
-            shmctl(id, IPC_RMID, nullptr);
-        }
-    }
+    d->shmAddress = platform::attachSharedSegment(d->conn, rawSize, &d->shmSegment);
     d->cursor.init(d->conn, d->root);
     pixels.assign(static_cast<size_t>(frameWidth) * frameHeight * 4, 0);
 }
