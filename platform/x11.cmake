@@ -5,7 +5,7 @@ pkg_check_modules(LUMIVEX_VIDEO_XCB REQUIRED IMPORTED_TARGET
 add_library(lumivex_x11 STATIC
   ${CMAKE_CURRENT_LIST_DIR}/x11screen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11grabber.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/x11shm.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/x11common.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11pixels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11cursor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11windows.cpp

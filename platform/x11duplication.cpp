@@ -1,5 +1,5 @@
 #include "platform/x11duplication.h"
-#include "platform/x11shm.h"
+#include "platform/x11common.h"
 
 #include <xcb/damage.h>
 #include <xcb/shm.h>
@@ -32,21 +32,16 @@ bool X11Duplication::supported()
 
 bool X11Duplication::init()
 {
-    int screenNumber = 0;
-    conn = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(conn)) {
-        error = QStringLiteral("cannot open the X display");
+    const xcb_screen_t* screen = platform::connectToDefaultScreen(&conn);
+    if (!screen) {
+        if (xcb_connection_has_error(conn))
+            error = QStringLiteral("cannot open the X display");
         return false;
     }
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
-    for (int i = 0; i < screenNumber && it.rem; ++i)
-        xcb_screen_next(&it);
-    if (!it.rem)
-        return false;
-    root = it.data->root;
-    format = pixelFormatOf(conn, it.data->root_visual, it.data->root_depth);
+    root = screen->root;
+    format = pixelFormatOf(conn, screen->root_visual, screen->root_depth);
     if (!format.valid()) {
-        error = QStringLiteral("unsupported screen pixel format (depth %1)").arg(it.data->root_depth);
+        error = QStringLiteral("unsupported screen pixel format (depth %1)").arg(screen->root_depth);
         return false;
     }
     const xcb_query_extension_reply_t* shm = xcb_get_extension_data(conn, &xcb_shm_id);

@@ -1,5 +1,5 @@
 #include "platform/x11grabber.h"
-#include "platform/x11shm.h"
+#include "platform/x11common.h"
 
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -62,20 +62,13 @@ X11ScreenGrabber::~X11ScreenGrabber()
 
 bool X11ScreenGrabber::openConnection()
 {
-    int screenNumber = 0;
-    conn = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(conn)) {
-        error = QStringLiteral("cannot open the X display");
+    const xcb_screen_t* screen = platform::connectToDefaultScreen(&conn);
+    if (!screen) {
+        error = xcb_connection_has_error(conn) ? QStringLiteral("cannot open the X display")
+                                               : QStringLiteral("no X screen");
         return false;
     }
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
-    for (int i = 0; i < screenNumber && it.rem; ++i)
-        xcb_screen_next(&it);
-    if (!it.rem) {
-        error = QStringLiteral("no X screen");
-        return false;
-    }
-    root = it.data->root;
+    root = screen->root;
 
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(conn, &xcb_xfixes_id);
     if (ext && ext->present) {

@@ -1,4 +1,5 @@
 #include "platform/x11screen.h"
+#include "platform/x11common.h"
 
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
@@ -31,16 +32,10 @@ struct LayoutConnection {
 
     bool open()
     {
-        int screenNumber = 0;
-        conn = xcb_connect(nullptr, &screenNumber);
-        if (xcb_connection_has_error(conn))
+        const xcb_screen_t* screen = platform::connectToDefaultScreen(&conn);
+        if (!screen)
             return false;
-        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
-        for (int i = 0; i < screenNumber && it.rem; ++i)
-            xcb_screen_next(&it);
-        if (!it.rem)
-            return false;
-        root = it.data->root;
+        root = screen->root;
 
         const xcb_query_extension_reply_t* ext = xcb_get_extension_data(conn, &xcb_randr_id);
         if (ext && ext->present) {

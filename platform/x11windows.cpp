@@ -1,5 +1,5 @@
 #include "platform/x11windows.h"
-#include "platform/x11shm.h"
+#include "platform/x11common.h"
 
 #include "platform/x11cursor.h"
 #include "platform/x11pixels.h"
@@ -49,15 +49,10 @@ struct Connection {
 
     bool open()
     {
-        conn = xcb_connect(nullptr, &screenNumber);
-        if (xcb_connection_has_error(conn))
+        const xcb_screen_t* screen = platform::connectToDefaultScreen(&conn, &screenNumber);
+        if (!screen)
             return false;
-        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
-        for (int i = 0; i < screenNumber && it.rem; ++i)
-            xcb_screen_next(&it);
-        if (!it.rem)
-            return false;
-        root = it.data->root;
+        root = screen->root;
         xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(conn, &ewmh);
         ewmhReady = cookies && xcb_ewmh_init_atoms_replies(&ewmh, cookies, nullptr);
         Reply<xcb_intern_atom_reply_t> a(xcb_intern_atom_reply(conn, xcb_intern_atom(conn, 0, 8, "WM_STATE"), nullptr));
@@ -352,18 +347,13 @@ struct X11WindowGrabber::Private {
 
 X11WindowGrabber::X11WindowGrabber(WindowId window) : d(new Private)
 {
-    int screenNumber = 0;
-    d->conn = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(d->conn)) {
-        error = QStringLiteral("cannot open the X display");
+    const xcb_screen_t* screen = platform::connectToDefaultScreen(&d->conn);
+    if (!screen) {
+        if (xcb_connection_has_error(d->conn))
+            error = QStringLiteral("cannot open the X display");
         return;
     }
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(d->conn));
-    for (int i = 0; i < screenNumber && it.rem; ++i)
-        xcb_screen_next(&it);
-    if (!it.rem)
-        return;
-    d->root = it.data->root;
+    d->root = screen->root;
 
     // The frame: the root's child that holds the window.
     xcb_window_t w = static_cast<xcb_window_t>(window);

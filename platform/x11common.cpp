@@ -1,4 +1,4 @@
-#include "platform/x11shm.h"
+#include "platform/x11common.h"
 
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -9,6 +9,20 @@
 #include <cstdlib>
 
 namespace platform {
+
+xcb_screen_t* connectToDefaultScreen(xcb_connection_t** conn, int* screenNumber)
+{
+    int number = 0;
+    *conn = xcb_connect(nullptr, &number);
+    if (screenNumber)
+        *screenNumber = number;
+    if (xcb_connection_has_error(*conn))
+        return nullptr;
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(*conn));
+    for (int i = 0; i < number && it.rem; ++i)
+        xcb_screen_next(&it);
+    return it.rem ? it.data : nullptr;
+}
 
 unsigned char* attachSharedSegment(xcb_connection_t* conn, size_t size, uint32_t* segment)
 {
