@@ -58,6 +58,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
     ui->widget_title->setStyleSheet(QStringLiteral("#widget_title{background:#1882DD;}"));
 
     preview = new desktop_preview(nullptr);
+    // The preview hides this window while it runs and shows it again after.
+    preview->setMainWindow(this);
     QTimer::singleShot(5000, this, &MainWindow::OncheckDevicesEvent);
     startDiscovery();
 
@@ -559,7 +561,7 @@ void MainWindow::on_btn_preview_clicked()
     }
     if (!passwordDialog->showForDevice(&device))
         return;
-    if (preview->isPreviewing())
+    if (preview->isPreviewRunning())
         preview->stopPreview();
     else
         preview->startPreview(device.ip, 0);
@@ -574,7 +576,7 @@ void MainWindow::previewTypedIp()
     }
     if (LegacyCommands::queryPasswordConfig(ip) != 0)
         return;
-    if (preview->isPreviewing())
+    if (preview->isPreviewRunning())
         preview->stopPreview();
     else
         preview->startPreview(ip, 0);

@@ -13,6 +13,7 @@
 #include "legacy/loopback_peer.h"
 #include "legacy/webserver.h"
 #include "ui/main/connectingdialog.h"
+#include "ui/windows/desktop_preview.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -213,6 +214,33 @@ private slots:
         QVERIFY(!w.isMirroring());
         QCOMPARE(w.form()->stackedWidget_2->currentIndex(), 0);
         QVERIFY(peer.waitFor(QStringLiteral("session TEARDOWN"), 5000) >= 0);
+    }
+
+    // A preview of a typed address hides this window while it runs and
+    // shows it again when it stops.
+    void previewOfATypedAddressHidesTheWindow()
+    {
+        FakeReceiverProcess peer;
+        QVERIFY(peer.start(peerArgs({"--screencap", "pattern:320:180:7"}), peerNs));
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::mouseClick(w.form()->btn_switch, Qt::LeftButton);
+        const QStringList parts = qEnvironmentVariable("LUMIVEX_IP_PEER").split(QLatin1Char('.'));
+        QCOMPARE(parts.size(), 4);
+        for (int i = 0; i < 4; ++i)
+            w.form()->frame_ip->field(i)->setText(parts.at(i));
+        desktop_preview* preview = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<desktop_preview*>(top))
+                preview = p;
+        QVERIFY(preview);
+        QTest::mouseClick(w.form()->btn_preview, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(preview->isPreviewRunning(), 5000);
+        QTRY_VERIFY(!w.isVisible());
+        preview->stopPreview();
+        QVERIFY(!preview->isPreviewRunning());
+        QTRY_VERIFY(w.isVisible());
     }
 
     // File opening from the window: the receiver (a loopback peer here, as a
