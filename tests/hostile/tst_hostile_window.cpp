@@ -11,6 +11,7 @@
 #include "ui/main/notice_bar.h"
 #include "ui/main/ui_devitem.h"
 #include "window/window_test_support.h"
+#include "window/end_to_end_setup.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -60,12 +61,8 @@ class TestHostileWindow : public QObject {
 private slots:
     void initTestCase()
     {
-        peerNs = qEnvironmentVariable("LUMIVEX_NS_PEER");
-        QVERIFY2(!peerNs.isEmpty(), "runs only inside the test namespaces");
-        QVERIFY(english.load(QStringLiteral(":/res/res/en.qm")));
-        qApp->installTranslator(&english);
-        loadStyleSheet(QStringLiteral("blue"));
-        saveDeviceName(QStringLiteral("Office-PC"));
+        peerNs = windowtest::startEndToEnd(english);
+        QVERIFY(!peerNs.isEmpty());
     }
 
     // A receiver answers each probe also from 10,000 made-up receivers: the

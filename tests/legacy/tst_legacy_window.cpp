@@ -14,6 +14,7 @@
 #include "legacy/webserver.h"
 #include "ui/main/connectingdialog.h"
 #include "ui/windows/desktop_preview.h"
+#include "window/end_to_end_setup.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -81,12 +82,8 @@ class TestLegacyWindow : public QObject {
 private slots:
     void initTestCase()
     {
-        peerNs = qEnvironmentVariable("LUMIVEX_NS_PEER");
-        QVERIFY2(!peerNs.isEmpty(), "runs only inside the test namespaces");
-        QVERIFY(english.load(QStringLiteral(":/res/res/en.qm")));
-        qApp->installTranslator(&english);
-        loadStyleSheet(QStringLiteral("blue"));
-        saveDeviceName(QStringLiteral("Office-PC"));
+        peerNs = windowtest::startEndToEnd(english);
+        QVERIFY(!peerNs.isEmpty());
         // A private bus stands in for the system bus before anything uses it.
         bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                                    QStringLiteral("--print-address")});

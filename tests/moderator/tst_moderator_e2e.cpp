@@ -14,6 +14,7 @@
 
 #include "moderator/moderator_test_support.h"
 #include "window/window_test_support.h"
+#include "window/end_to_end_setup.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -93,12 +94,8 @@ class TestModeratorE2E : public QObject {
 private slots:
     void initTestCase()
     {
-        peerNs = qEnvironmentVariable("LUMIVEX_NS_PEER");
-        QVERIFY2(!peerNs.isEmpty(), "runs only inside the test namespaces");
-        QVERIFY(english.load(QStringLiteral(":/res/res/en.qm")));
-        qApp->installTranslator(&english);
-        loadStyleSheet(QStringLiteral("blue"));
-        saveDeviceName(QStringLiteral("Office-PC"));
+        peerNs = windowtest::startEndToEnd(english);
+        QVERIFY(!peerNs.isEmpty());
     }
 
     void hostPanelButtonsSendTheirDocuments()

@@ -21,6 +21,7 @@
 #include "ui/windows/drawcontroldialog.h"
 #include "ui/windows/drawwindow.h"
 #include "ui/windows/scribblearea.h"
+#include "window/end_to_end_setup.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,13 +112,9 @@ class TestPreviewE2E : public QObject {
 private slots:
     void initTestCase()
     {
-        peerNs = env("LUMIVEX_NS_PEER");
         peerIp = env("LUMIVEX_IP_PEER");
-        QVERIFY2(!peerNs.isEmpty(), "runs only inside the test namespaces");
-        QVERIFY(english.load(QStringLiteral(":/res/res/en.qm")));
-        qApp->installTranslator(&english);
-        loadStyleSheet(QStringLiteral("blue"));
-        saveDeviceName(QStringLiteral("Office-PC"));
+        peerNs = windowtest::startEndToEnd(english);
+        QVERIFY(!peerNs.isEmpty());
         // The receiver serves these very files, so the test knows every byte.
         servedOne = ScreenCapResponder::pattern(640, 360, 1);
         servedTwo = ScreenCapResponder::pattern(640, 360, 2);

@@ -16,6 +16,7 @@
 #include "ui/windows/applistview.h"
 #include "ui/windows/applistwidget.h"
 #include "window/window_test_support.h"
+#include "window/end_to_end_setup.h"
 
 #include <QAction>
 #include <QMenu>
@@ -109,12 +110,8 @@ class TestSourcesChooserE2E : public QObject {
 private slots:
     void initTestCase()
     {
-        peerNs = qEnvironmentVariable("LUMIVEX_NS_PEER");
-        QVERIFY2(!peerNs.isEmpty(), "runs only inside the test namespaces");
-        QVERIFY(english.load(QStringLiteral(":/res/res/en.qm")));
-        qApp->installTranslator(&english);
-        loadStyleSheet(QStringLiteral("blue"));
-        saveDeviceName(QStringLiteral("Office-PC"));
+        peerNs = windowtest::startEndToEnd(english);
+        QVERIFY(!peerNs.isEmpty());
     }
 
     void shareOneWindow()

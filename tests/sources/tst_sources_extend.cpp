@@ -18,6 +18,7 @@
 #include "ui/main/devitem.h"
 #include "ui/main/ui_devitem.h"
 #include "window/window_test_support.h"
+#include "window/end_to_end_setup.h"
 
 #include <QAction>
 #include <QMenu>
@@ -103,12 +104,8 @@ class TestSourcesExtend : public QObject {
 private slots:
     void initTestCase()
     {
-        peerNs = qEnvironmentVariable("LUMIVEX_NS_PEER");
-        QVERIFY2(!peerNs.isEmpty(), "runs only inside the test namespaces");
-        QVERIFY(english.load(QStringLiteral(":/res/res/en.qm")));
-        qApp->installTranslator(&english);
-        loadStyleSheet(QStringLiteral("blue"));
-        saveDeviceName(QStringLiteral("Office-PC"));
+        peerNs = windowtest::startEndToEnd(english);
+        QVERIFY(!peerNs.isEmpty());
         QCOMPARE(rootSize(), QSize(1920, 1080));
         QCOMPARE(platform::monitorCount(), 1);
     }

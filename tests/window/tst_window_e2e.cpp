@@ -10,6 +10,7 @@
 #include "ui/main/devitem.h"
 #include "ui/main/ui_devitem.h"
 #include "window_test_support.h"
+#include "window/end_to_end_setup.h"
 
 #include <QProcess>
 #include <QTranslator>
@@ -30,15 +31,6 @@ bool run(const QStringList& args)
     return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-// Every connection's bytes as the fake receiver saw them.
-QList<QByteArray> connections(const FakeReceiverProcess& peer)
-{
-    QList<QByteArray> out;
-    for (const auto& line : peer.linesStartingWith(QStringLiteral("command-closed ")))
-        out << QByteArray::fromHex(line.text.section(QLatin1Char(' '), 2).toLatin1());
-    return out;
-}
-
 devItem* firstRow(Halvu_MainWindow& w)
 {
     return w.form()->listWidget_deviceList->rowWidget(0);
@@ -53,14 +45,10 @@ class TestWindowE2E : public QObject {
 private slots:
     void initTestCase()
     {
-        peerNs = env("LUMIVEX_NS_PEER");
         peerIp = env("LUMIVEX_IP_PEER");
         hostIf = env("LUMIVEX_IF_HOST");
-        QVERIFY2(!peerNs.isEmpty(), "runs only inside the test namespaces");
-        QVERIFY(english.load(QStringLiteral(":/res/res/en.qm")));
-        qApp->installTranslator(&english);
-        loadStyleSheet(QStringLiteral("blue"));
-        saveDeviceName(QStringLiteral("Office-PC"));
+        peerNs = windowtest::startEndToEnd(english);
+        QVERIFY(!peerNs.isEmpty());
     }
 
     void pickConnectDisconnectAndForget()
@@ -99,8 +87,8 @@ private slots:
 
         // At the receiver: the password query with the greeting, then the
         // greeting with the version report.
-        QTRY_VERIFY_WITH_TIMEOUT(connections(peer).size() >= 2, 5000);
-        const QList<QByteArray> seen = connections(peer);
+        QTRY_VERIFY_WITH_TIMEOUT(commandConnections(peer).size() >= 2, 5000);
+        const QList<QByteArray> seen = commandConnections(peer);
         QVERIFY2(seen.contains(QByteArray("GETPASSWORDCONFIG\r\n1\r\n\r\nsayHello\r\nOffice-PC\r\n2\r\n\r\n")),
                  seen.first().constData());
         QVERIFY(seen.contains(QByteArray("reportVer\r\n1\r\n\r\nsayHello\r\nOffice-PC\r\n2\r\n\r\n")));
@@ -108,7 +96,7 @@ private slots:
         // Disconnect: back to the list, and the farewell arrives.
         QTest::mouseClick(ui->btn_disconnect_small, Qt::LeftButton);
         QCOMPARE(w.currentPage(), int(PAGE_DEVICE_LIST));
-        QTRY_VERIFY_WITH_TIMEOUT(connections(peer).contains(QByteArray("sayByebye\r\nOffice-PC\r\n2\r\n\r\n")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(commandConnections(peer).contains(QByteArray("sayByebye\r\nOffice-PC\r\n2\r\n\r\n")), 5000);
 
         // The receiver goes quiet: it leaves the list at the second re-check
         // at the latest (9 to 18 seconds), and the searching page shows.
@@ -139,8 +127,8 @@ private slots:
         QVERIFY(layoutProblems(ui->page_2).isEmpty());
         screenshot(w, QStringLiteral("e2e-6-pin"));
         // Only the password query went out: no greeting before the PIN.
-        QTRY_VERIFY_WITH_TIMEOUT(!connections(peer).isEmpty(), 3000);
-        for (const QByteArray& c : connections(peer))
+        QTRY_VERIFY_WITH_TIMEOUT(!commandConnections(peer).isEmpty(), 3000);
+        for (const QByteArray& c : commandConnections(peer))
             QVERIFY2(!c.contains("sayHello"), c.constData());
     }
 

@@ -14,6 +14,7 @@
 #include "ui/main/lineedit.h"
 #include "ui/main/ui_devitem.h"
 #include "window_test_support.h"
+#include "window/end_to_end_setup.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -33,15 +34,6 @@ bool ip(const QStringList& args)
     QProcess p;
     p.start(QStringLiteral("ip"), args);
     return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-// Every command connection's bytes as the fake receiver saw them.
-QList<QByteArray> connections(const FakeReceiverProcess& peer)
-{
-    QList<QByteArray> out;
-    for (const auto& line : peer.linesStartingWith(QStringLiteral("command-closed ")))
-        out << QByteArray::fromHex(line.text.section(QLatin1Char(' '), 2).toLatin1());
-    return out;
 }
 
 QString pinOf(const FakeReceiverProcess& peer)
@@ -109,14 +101,10 @@ class TestWindowPinModerator : public QObject {
 private slots:
     void initTestCase()
     {
-        peerNs = env("LUMIVEX_NS_PEER");
         peerIp = env("LUMIVEX_IP_PEER");
         hostIp = env("LUMIVEX_IP_HOST");
-        QVERIFY2(!peerNs.isEmpty(), "runs only inside the test namespaces");
-        QVERIFY(english.load(QStringLiteral(":/res/res/en.qm")));
-        qApp->installTranslator(&english);
-        loadStyleSheet(QStringLiteral("blue"));
-        saveDeviceName(QStringLiteral("Office-PC"));
+        peerNs = windowtest::startEndToEnd(english);
+        QVERIFY(!peerNs.isEmpty());
         // Local addresses count for the PIN only with a gateway.
         QVERIFY(ip({"route", "replace", "default", "via", peerIp, "dev", env("LUMIVEX_IF_HOST")}));
         QCOMPARE(HardInfoManager().getLocalIpList(), QStringList{hostIp});
@@ -144,9 +132,9 @@ private slots:
         // A receiver found by its PIN has no name: its address shows.
         QCOMPARE(w.form()->label_connect_device_2->text(), peerIp);
         QCOMPARE(w.connectedDevice().sn, QStringLiteral("0"));
-        QTRY_VERIFY_WITH_TIMEOUT(connections(peer).size() >= 2, 5000);
-        QCOMPARE(connections(peer).first(), pinExchange(pin));
-        QVERIFY(connections(peer).contains(QByteArray("reportVer\r\n1\r\n\r\nsayHello\r\nOffice-PC\r\n2\r\n\r\n")));
+        QTRY_VERIFY_WITH_TIMEOUT(commandConnections(peer).size() >= 2, 5000);
+        QCOMPARE(commandConnections(peer).first(), pinExchange(pin));
+        QVERIFY(commandConnections(peer).contains(QByteArray("reportVer\r\n1\r\n\r\nsayHello\r\nOffice-PC\r\n2\r\n\r\n")));
         screenshot(w, QStringLiteral("pin-1-connected"));
     }
 
@@ -174,8 +162,8 @@ private slots:
         QVERIFY(w.form()->lineEdit_01->isEnabled());
         QVERIFY(w.form()->lineEdit_01->text().isEmpty());
         QVERIFY(w.connectedIp().isEmpty());
-        QTRY_VERIFY(!connections(peer).isEmpty());
-        for (const QByteArray& c : connections(peer)) {
+        QTRY_VERIFY(!commandConnections(peer).isEmpty());
+        for (const QByteArray& c : commandConnections(peer)) {
             QVERIFY(!c.contains("getFeatures"));
             QVERIFY(!c.contains("sayHello"));
         }
@@ -217,11 +205,11 @@ private slots:
         typePin(w, pin);
         QTRY_COMPARE_WITH_TIMEOUT(w.currentPage(), int(PAGE_CONNECTED), 12000);
         QCOMPARE(w.connectedIp(), secondTried);
-        QTRY_VERIFY(!connections(first).isEmpty());
-        QCOMPARE(connections(first).first(),
+        QTRY_VERIFY(!commandConnections(first).isEmpty());
+        QCOMPARE(commandConnections(first).first(),
                  QByteArray("reportVer\r\n1\r\n\r\nCHECKPASSWORD\r\n") + pin.toLatin1() + "\r\n\r\n");
-        QTRY_VERIFY(!connections(then).isEmpty());
-        QCOMPARE(connections(then).first(), pinExchange(pin));
+        QTRY_VERIFY(!commandConnections(then).isEmpty());
+        QCOMPARE(commandConnections(then).first(), pinExchange(pin));
         // The check stops at the first acceptance, so the refusing receiver
         // hearing the PIN at all shows it was tried first.
     }
@@ -244,8 +232,8 @@ private slots:
         QCOMPARE(w.connectedIp(), peerIp);
         // Picked from the list, it keeps its name.
         QCOMPARE(ui->label_connect_device_2->text(), QStringLiteral("Secure Room"));
-        QTRY_VERIFY_WITH_TIMEOUT(connections(peer).size() >= 3, 5000);
-        const QList<QByteArray> seen = connections(peer);
+        QTRY_VERIFY_WITH_TIMEOUT(commandConnections(peer).size() >= 3, 5000);
+        const QList<QByteArray> seen = commandConnections(peer);
         QCOMPARE(seen.at(0), QByteArray("GETPASSWORDCONFIG\r\n1\r\n\r\n"));
         QCOMPARE(seen.at(1), pinExchange(pin));
         screenshot(w, QStringLiteral("pin-3-password-receiver-connected"));
@@ -280,7 +268,7 @@ private slots:
         // The user's disconnect closes the link; the farewell goes out.
         QTest::mouseClick(w.form()->btn_disconnect_small, Qt::LeftButton);
         QVERIFY(peer.waitFor(QStringLiteral("moderator-closed"), 3000) >= 0);
-        QTRY_VERIFY_WITH_TIMEOUT(connections(peer).contains(QByteArray("sayByebye\r\nOffice-PC\r\n2\r\n\r\n")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(commandConnections(peer).contains(QByteArray("sayByebye\r\nOffice-PC\r\n2\r\n\r\n")), 5000);
     }
 
     void badInputLeavesTheLinkAndWindowWorking()
@@ -344,7 +332,7 @@ private slots:
         // The window takes it as a disconnect: back to the list, and the
         // farewell goes out on the command port.
         QTRY_COMPARE(w.currentPage(), int(PAGE_DEVICE_LIST));
-        QTRY_VERIFY_WITH_TIMEOUT(connections(peer).contains(QByteArray("sayByebye\r\nOffice-PC\r\n2\r\n\r\n")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(commandConnections(peer).contains(QByteArray("sayByebye\r\nOffice-PC\r\n2\r\n\r\n")), 5000);
     }
 
     void killedServiceIsNoticedWithinASecond()
