@@ -123,17 +123,23 @@ void desktop_preview::startWorkers(const QString& ip, int serverVersionCode)
     }
 }
 
+// In front of the window whose button opened it, which hides while the
+// preview runs.
+void desktop_preview::showInFront()
+{
+    showNormal();
+    raise();
+    activateWindow();
+    if (mainWindow)
+        mainWindow->hide();
+}
+
 void desktop_preview::startPreview(QString ip, int serverVersionCode)
 {
     overlay->stopAnnotation();
     overlay->clearAnno();
     startWorkers(ip, serverVersionCode);
-    showNormal();
-    // In front of the window whose button opened it.
-    raise();
-    activateWindow();
-    if (mainWindow)
-        mainWindow->hide();
+    showInFront();
     btn_resize->show();
     menuArrow->show();
     shot->setReceiverAddress(ip);
@@ -150,12 +156,7 @@ void desktop_preview::startPreviewWithAnno(QString ip, int serverVersionCode)
     overlay->startAnnotation(ip);
     overlay->setBackdrop(ui->imageLabel->pixmap(Qt::ReturnByValue));
     startWorkers(ip, serverVersionCode);
-    showNormal();
-    // In front of the window whose button opened it.
-    raise();
-    activateWindow();
-    if (mainWindow)
-        mainWindow->hide();
+    showInFront();
     btn_resize->hide();
     menuArrow->hide();
     overlay->raise();  // the layer stays above the picture

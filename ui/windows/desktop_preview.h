@@ -83,6 +83,7 @@ protected:
 private:
     void startWorkers(const QString& ip, int serverVersionCode);
     void showImage(const QByteArray& bytes);
+    void showInFront();
     void updateResizeButton();
     void placeToolBar();
 
