@@ -63,18 +63,25 @@ void DuplicationManager::saveVirtualMonitorPosition()
 std::vector<QRect> DuplicationManager::selectOutputs() const
 {
     std::vector<QRect> out;
+    pickOutputs(&out);
+    return out;
+}
+
+// Refills *out in place: once its capacity is there, a frame costs no heap.
+void DuplicationManager::pickOutputs(std::vector<QRect>* out) const
+{
+    out->clear();
     platform::ScreenLayout layout;
     if (!platform::currentScreenLayout(&layout))
-        return out;
+        return;
     for (int i = 0; i < layout.count; ++i) {
         const bool primary = i == layout.primary;
         if (sourceMode == 3 || (sourceMode == 1 && primary) || (sourceMode == 2 && !primary)) {
-            out.push_back(layout.monitors[i]);
+            out->push_back(layout.monitors[i]);
             if (sourceMode != 3)
                 break;
         }
     }
-    return out;
 }
 
 int DuplicationManager::getOutputRect(QRect* rect)
@@ -83,7 +90,8 @@ int DuplicationManager::getOutputRect(QRect* rect)
     const int r = init();
     if (r != Ok)
         return r;
-    for (const QRect& o : selectOutputs())
+    pickOutputs(&outputs);
+    for (const QRect& o : outputs)
         *rect = rect->united(o);
     return Ok;
 }
@@ -100,7 +108,6 @@ int DuplicationManager::copyOutputFrame(uint32_t* destination, const QRect& dest
         QLOG_DEBUG() << "getoutputrect err";
         return Failed;
     }
-    const std::vector<QRect> outputs = selectOutputs();
     if (u.isEmpty() || outputs.empty())
         return Failed;
     if (u != cleanRect) {

@@ -32,6 +32,7 @@ public:
         return 0;
     }
     void setDrawCursor(bool enabled) { drawCursorEnabled = enabled; }
+    // The selected monitors, as the engine last saw the layout.
     std::vector<QRect> selectOutputs() const;
     // The union of the selected monitors (empty when none is selected).
     int getOutputRect(QRect* rect);
@@ -46,11 +47,13 @@ public:
 
 private:
     void saveVirtualMonitorPosition();
+    void pickOutputs(std::vector<QRect>* out) const;
 
     std::unique_ptr<platform::X11Duplication> dup;
     bool initialized = false;
     int sourceMode = 0;
     bool drawCursorEnabled = true;
+    std::vector<QRect> outputs; // of the frame in hand
     std::vector<unsigned char> clean;
     QRect cleanRect;
     bool cleanValid = false;

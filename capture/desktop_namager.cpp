@@ -28,6 +28,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -114,6 +115,7 @@ desktop_namager::desktop_namager(const QString& peer, bool windowMode_, NativeWi
     video = readVideoSettings(cx, cy);
     openEncoder(cx, cy);
     fpsText = new QString;
+    fpsText->reserve(kFpsTextCapacity);
     uacVisibleMemory.setNativeKey(uacVisibleKey());
     uacFrameMemory.setNativeKey(uacFrameKey());
     uacVisiblePath = QFile::encodeName(uacVisibleKey());
@@ -426,12 +428,13 @@ void desktop_namager::updateStats(int bytes, int captureMs, int encodeMs)
     frameCount += 1;
     const uint32_t now = platform::tickCount();
     if (now - lastReport > 1000) {
+        // Rewritten in place: the capture thread takes nothing from the heap.
+        char line[kFpsTextCapacity];
+        const int n = snprintf(line, sizeof line, "%d FPS %d KB/S %d/%d ms", frameCount, byteCount / 1024, captureMs,
+                               encodeMs);
         QMutexLocker lock(&statsMutex);
-        *fpsText = QStringLiteral("%1 FPS %2 KB/S %3/%4 ms")
-                       .arg(frameCount)
-                       .arg(byteCount / 1024)
-                       .arg(captureMs)
-                       .arg(encodeMs);
+        fpsText->truncate(0);
+        fpsText->append(QLatin1String(line, std::max(0, std::min(n, int(sizeof line) - 1))));
         byteCount = 0;
         frameCount = 0;
         lastReport = platform::tickCount();

@@ -106,6 +106,7 @@ public:
     std::atomic<uint32_t> framesSent{0};
     // Rewritten about once a second under the statistics lock (fpsTextCopy).
     QString* fpsText;
+    static constexpr int kFpsTextCapacity = 64;
     std::atomic<bool> windowMinimized{false};
 
     // The settings read at construction, fixed for the object's life.

@@ -3,6 +3,7 @@
 // its shape changed, drawn over a 32-bit BGRX frame.
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -24,7 +25,7 @@ private:
     xcb_connection_t* conn = nullptr;
     bool xfixes = false;
     uint8_t eventBase = 0;
-    bool stale = true;
+    std::atomic<bool> stale{true}; // set by whichever thread reads the events
     bool visible = false;
     int width = 0, height = 0, hotX = 0, hotY = 0;
     std::vector<uint32_t> pixels; // premultiplied ARGB

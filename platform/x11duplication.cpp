@@ -6,18 +6,36 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
-#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <time.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 namespace platform {
 
+namespace {
+
+// How long the server may take over one copy before the display counts as
+// gone.
+constexpr auto kCopyBound = std::chrono::seconds(2);
+constexpr auto kPointerPeriod = std::chrono::milliseconds(10);
+
+void sleepMicroseconds(long us)
+{
+    timespec t {0, us * 1000};
+    nanosleep(&t, nullptr);
+}
+
+} // namespace
+
 X11Duplication::~X11Duplication()
 {
+    stopThreads();
+    releasePixmap();
     if (conn)
         xcb_disconnect(conn);
     if (shmAddress)
@@ -49,6 +67,12 @@ bool X11Duplication::init()
         error = QStringLiteral("no MIT-SHM");
         return false;
     }
+    if (xcb_shm_query_version_reply_t* v = xcb_shm_query_version_reply(conn, xcb_shm_query_version(conn), nullptr)) {
+        // The marker is read as one pixel in our byte order.
+        sharedPixmaps = v->shared_pixmaps && v->pixmap_format == XCB_IMAGE_FORMAT_Z_PIXMAP && format.lsbFirst;
+        free(v);
+    }
+    method = sharedPixmaps ? SharedPixmap : GetImage;
     // DAMAGE needs XFixes regions negotiated first.
     const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(conn, &xcb_xfixes_id);
     const xcb_query_extension_reply_t* dmg = xcb_get_extension_data(conn, &xcb_damage_id);
@@ -74,13 +98,128 @@ bool X11Duplication::init()
         return false;
     }
     cursor.init(conn, root);
+    // An unmapped window of our own: an event sent to it wakes the reader
+    // when we stop.
+    wakeWindow = xcb_generate_id(conn);
+    xcb_create_window(conn, XCB_COPY_FROM_PARENT, wakeWindow, root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_flush(conn);
+    xcb_query_pointer_reply_t* p = xcb_query_pointer_reply(conn, xcb_query_pointer(conn, root), nullptr);
+    if (p) {
+        pointerKnown = p->same_screen;
+        pointerX = p->root_x;
+        pointerY = p->root_y;
+        free(p);
+    }
+    reader = std::thread([this] { readEvents(); });
+    watcher = std::thread([this] { watchPointer(); });
     return true;
+}
+
+void X11Duplication::stopThreads()
+{
+    {
+        std::lock_guard<std::mutex> g(lock);
+        stopping = true;
+    }
+    changed.notify_all();
+    if (reader.joinable()) {
+        xcb_client_message_event_t wake {};
+        wake.response_type = XCB_CLIENT_MESSAGE;
+        wake.format = 32;
+        wake.window = wakeWindow;
+        xcb_send_event(conn, 0, wakeWindow, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&wake));
+        xcb_flush(conn);
+        reader.join();
+    }
+    if (watcher.joinable())
+        watcher.join();
+}
+
+// The reader owns the event queue: damage, pointer shapes, our wake-up.
+void X11Duplication::readEvents()
+{
+    for (;;) {
+        xcb_generic_event_t* ev = xcb_wait_for_event(conn);
+        if (!ev) {
+            std::lock_guard<std::mutex> g(lock);
+            broken = true;
+            changed.notify_all();
+            return;
+        }
+        const uint8_t type = ev->response_type & 0x7f;
+        if (type == damageEventBase + XCB_DAMAGE_NOTIFY) {
+            const auto* d = reinterpret_cast<const xcb_damage_notify_event_t*>(ev);
+            const QRect area(d->area.x, d->area.y, d->area.width, d->area.height);
+            std::lock_guard<std::mutex> g(lock);
+            // Damage the server noted before our last subtract is already
+            // in the copy made after it.
+            const bool older = subtracted && static_cast<int32_t>(ev->full_sequence - subtractSequence) < 0;
+            if (!older && area.intersects(watched)) {
+                damaged = true;
+                changed.notify_all();
+            }
+        } else if (type == XCB_CLIENT_MESSAGE
+                   && reinterpret_cast<const xcb_client_message_event_t*>(ev)->window == wakeWindow) {
+            free(ev);
+            std::lock_guard<std::mutex> g(lock);
+            if (stopping)
+                return;
+            continue;
+        } else if (type != 0) { // errors of requests we did not wait on say nothing new
+            cursor.handleEvent(ev);
+        }
+        free(ev);
+    }
+}
+
+// The pointer is not part of the screen's damage: it is asked for here, so
+// the capture thread learns of a move without a round trip of its own.
+void X11Duplication::watchPointer()
+{
+    std::unique_lock<std::mutex> g(lock);
+    while (!stopping && !broken) {
+        g.unlock();
+        xcb_query_pointer_reply_t* p = xcb_query_pointer_reply(conn, xcb_query_pointer(conn, root), nullptr);
+        g.lock();
+        if (p) {
+            const bool moved = !pointerKnown || p->root_x != pointerX || p->root_y != pointerY;
+            pointerKnown = p->same_screen;
+            pointerX = p->root_x;
+            pointerY = p->root_y;
+            free(p);
+            if (moved)
+                changed.notify_all();
+        }
+        changed.wait_for(g, kPointerPeriod, [this] { return stopping; });
+    }
+}
+
+void X11Duplication::setCopyMethod(CopyMethod m)
+{
+    method = m == SharedPixmap && sharedPixmaps ? SharedPixmap : GetImage;
+}
+
+void X11Duplication::markPointerDrawn(int x, int y)
+{
+    std::lock_guard<std::mutex> g(lock);
+    drawnX = x;
+    drawnY = y;
+}
+
+bool X11Duplication::pointer(int* x, int* y)
+{
+    std::lock_guard<std::mutex> g(lock);
+    *x = pointerX;
+    *y = pointerY;
+    return pointerKnown;
 }
 
 bool X11Duplication::ensureSegment(size_t size)
 {
     if (shmAddress && shmSize >= size)
         return true;
+    releasePixmap();
     if (shmAddress) {
         xcb_shm_detach(conn, shmSegment);
         shmdt(shmAddress);
@@ -93,37 +232,104 @@ bool X11Duplication::ensureSegment(size_t size)
     return true;
 }
 
-void X11Duplication::drainEvents(const QRect& united, bool* damaged)
+void X11Duplication::releasePixmap()
 {
-    while (xcb_generic_event_t* ev = xcb_poll_for_event(conn)) {
-        const uint8_t type = ev->response_type & 0x7f;
-        if (type == damageEventBase + XCB_DAMAGE_NOTIFY) {
-            const auto* d = reinterpret_cast<const xcb_damage_notify_event_t*>(ev);
-            const QRect area(d->area.x, d->area.y, d->area.width, d->area.height);
-            if (area.intersects(united))
-                *damaged = true;
-        } else {
-            cursor.handleEvent(ev);
-        }
-        free(ev);
-    }
+    if (!pixmap)
+        return;
+    xcb_free_gc(conn, gc);
+    xcb_free_pixmap(conn, pixmap);
+    pixmap = gc = 0;
+    pixmapWidth = pixmapHeight = 0;
 }
 
-bool X11Duplication::copyArea(const QRect& area, const QRect& united, unsigned char* clean)
+bool X11Duplication::ensurePixmap(int w, int h)
 {
-    const int stride = format.stride(area.width());
-    if (!ensureSegment(static_cast<size_t>(stride) * area.height()))
+    if (pixmap && pixmapWidth >= w && pixmapHeight >= h)
+        return true;
+    // Grown for the largest area seen; one more row for the marker.
+    w = std::max(w, pixmapWidth);
+    h = std::max(h, pixmapHeight);
+    releasePixmap();
+    if (!ensureSegment(static_cast<size_t>(format.stride(w)) * (h + 1)))
+        return false;
+    const uint32_t pix = xcb_generate_id(conn);
+    xcb_generic_error_t* e = xcb_request_check(
+        conn, xcb_shm_create_pixmap_checked(conn, pix, root, static_cast<uint16_t>(w), static_cast<uint16_t>(h + 1),
+                                            static_cast<uint8_t>(format.depth), shmSegment, 0));
+    if (e) {
+        free(e);
+        return false;
+    }
+    pixmap = pix;
+    gc = xcb_generate_id(conn);
+    // Values in the order of their mask bits.
+    const uint32_t values[] = {0, XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS, 0};
+    xcb_create_gc(conn, gc, pixmap, XCB_GC_FOREGROUND | XCB_GC_SUBWINDOW_MODE | XCB_GC_GRAPHICS_EXPOSURES, values);
+    pixmapWidth = w;
+    pixmapHeight = h;
+    return true;
+}
+
+// Puts the area's pixels at the start of the segment; *stride bytes per row.
+bool X11Duplication::fetchIntoSegment(const QRect& area, int* stride)
+{
+    if (method == SharedPixmap) {
+        if (!ensurePixmap(area.width(), area.height()))
+            return false;
+        *stride = format.stride(pixmapWidth);
+        xcb_copy_area(conn, root, pixmap, gc, static_cast<int16_t>(area.x()), static_cast<int16_t>(area.y()), 0, 0,
+                      static_cast<uint16_t>(area.width()), static_cast<uint16_t>(area.height()));
+        // The server handles requests in order: once the marker it paints
+        // after the copy is in memory, so is the copy.
+        const uint32_t mask = format.depth >= 32 ? 0xffffffffu : (1u << format.depth) - 1;
+        marker = marker % std::min(mask, 0xfffffu) + 1;
+        const uint32_t fg[] = {marker};
+        xcb_change_gc(conn, gc, XCB_GC_FOREGROUND, fg);
+        const xcb_rectangle_t dot {0, static_cast<int16_t>(pixmapHeight), 1, 1};
+        xcb_poly_fill_rectangle(conn, pixmap, gc, 1, &dot);
+        xcb_flush(conn);
+        const unsigned char* at = shmAddress + static_cast<size_t>(*stride) * pixmapHeight;
+        const auto start = std::chrono::steady_clock::now();
+        for (;;) {
+            uint32_t seen;
+            if (format.bitsPerPixel == 32) {
+                memcpy(&seen, at, 4);
+            } else {
+                uint16_t s;
+                memcpy(&s, at, 2);
+                seen = s;
+            }
+            if ((seen & mask) == marker)
+                break;
+            if (xcb_connection_has_error(conn) || std::chrono::steady_clock::now() - start > kCopyBound)
+                return false;
+            sleepMicroseconds(100);
+        }
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return true;
+    }
+    *stride = format.stride(area.width());
+    if (!ensureSegment(static_cast<size_t>(*stride) * area.height()))
         return false;
     xcb_generic_error_t* e = nullptr;
     xcb_shm_get_image_reply_t* r = xcb_shm_get_image_reply(
         conn,
-        xcb_shm_get_image(conn, root, area.x(), area.y(), area.width(), area.height(), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
-                          shmSegment, 0),
+        xcb_shm_get_image(conn, root, static_cast<int16_t>(area.x()), static_cast<int16_t>(area.y()),
+                          static_cast<uint16_t>(area.width()), static_cast<uint16_t>(area.height()), ~0u,
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, shmSegment, 0),
         &e);
     free(e);
     if (!r)
         return false;
     free(r);
+    return true;
+}
+
+bool X11Duplication::copyArea(const QRect& area, const QRect& united, unsigned char* clean)
+{
+    int stride = 0;
+    if (!fetchIntoSegment(area, &stride))
+        return false;
     unsigned char* dst = clean + (static_cast<size_t>(area.y() - united.y()) * united.width() + (area.x() - united.x())) * 4;
     // Rows of the union are wider than the area: convert row by row.
     for (int y = 0; y < area.height(); ++y)
@@ -143,29 +349,27 @@ X11Duplication::Result X11Duplication::acquire(const std::vector<QRect>& areas, 
     if (united.isEmpty())
         return Error;
 
-    bool damaged = pendingDamage || first || force;
-    pendingDamage = false;
-    drainEvents(united, &damaged);
-    const auto start = std::chrono::steady_clock::now();
-    const int fd = xcb_get_file_descriptor(conn);
-    while (!damaged) {
-        const int waited = static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
-        if (waited >= timeoutMs)
-            return Timeout;
-        // The pointer is not part of the screen's damage: a move ends the
-        // wait too, so the frame shows it where it is.
-        int px, py;
-        if (pointer(&px, &py) && (px != lastPointerX || py != lastPointerY))
-            return Timeout;
-        pollfd p {fd, POLLIN, 0};
-        ::poll(&p, 1, std::min(10, timeoutMs - waited));
-        drainEvents(united, &damaged);
-        if (xcb_connection_has_error(conn))
+    {
+        std::unique_lock<std::mutex> g(lock);
+        if (watched != united) {
+            // Damage outside the old union was never noted: copy anew.
+            watched = united;
+            force = true;
+        }
+        const auto ready = [&] {
+            return damaged || broken || (pointerKnown && (pointerX != drawnX || pointerY != drawnY));
+        };
+        if (!first && !force && !damaged)
+            changed.wait_for(g, std::chrono::milliseconds(timeoutMs), ready);
+        if (broken)
             return Error;
+        if (!first && !force && !damaged)
+            return Timeout; // a pointer move, or nothing at all
+        damaged = false;
+        // Whatever changes from here on is damage for the next frame.
+        subtractSequence = xcb_damage_subtract(conn, damage, XCB_NONE, XCB_NONE).sequence;
+        subtracted = true;
     }
-    // Whatever changes from here on is damage for the next frame.
-    xcb_damage_subtract(conn, damage, XCB_NONE, XCB_NONE);
     if (areas.size() > 1)
         memset(clean, 0, static_cast<size_t>(united.width()) * united.height() * 4);
     for (const QRect& a : areas) {
@@ -177,18 +381,6 @@ X11Duplication::Result X11Duplication::acquire(const std::vector<QRect>& areas, 
     first = false;
     ++grabs;
     return NewFrame;
-}
-
-bool X11Duplication::pointer(int* x, int* y)
-{
-    xcb_query_pointer_reply_t* p = xcb_query_pointer_reply(conn, xcb_query_pointer(conn, root), nullptr);
-    if (!p)
-        return false;
-    const bool ok = p->same_screen;
-    *x = p->root_x;
-    *y = p->root_y;
-    free(p);
-    return ok;
 }
 
 } // namespace platform

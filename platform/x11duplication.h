@@ -1,15 +1,25 @@
 #pragma once
 // Damage-driven screen copies: XDamage on the root window tells whether
 // anything changed since the last copy, so a still screen costs no grab.
-// Areas are copied with MIT-SHM into one clean BGRX frame (no pointer); the
-// pointer comes from XFixes and its position is asked for on every frame.
+// Areas are copied into one clean BGRX frame (no pointer); the pointer comes
+// from XFixes.
+//
+// Every X reply and event is a heap block in libxcb, so the capture thread
+// asks for none in steady state: a reader thread takes the events (damage,
+// pointer shape), a watcher thread asks where the pointer is every 10 ms,
+// and a copy is a request without a reply into a
+// pixmap over shared memory, whose end shows as a marker pixel the server
+// paints after it.
 #include "platform/x11cursor.h"
 #include "platform/x11pixels.h"
 
 #include <QRect>
 #include <QString>
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 struct xcb_connection_t;
@@ -19,6 +29,7 @@ namespace platform {
 class X11Duplication {
 public:
     enum Result { NewFrame, Timeout, Error };
+    enum CopyMethod { SharedPixmap, GetImage };
 
     X11Duplication() = default;
     ~X11Duplication();
@@ -32,6 +43,11 @@ public:
     // Whether this display can run it at all.
     static bool supported();
 
+    // SharedPixmap where the server offers it, else GetImage (which costs
+    // heap blocks in libxcb on every copy). Tests may ask for GetImage.
+    CopyMethod copyMethod() const { return method; }
+    void setCopyMethod(CopyMethod m);
+
     // Waits up to timeoutMs for damage inside the union of `areas`, then
     // copies every area into `clean` (the union's size, BGRX, rows of the
     // union's width; parts outside every area black). The first call copies
@@ -41,12 +57,9 @@ public:
     // A pointer move also ends the wait early (as Timeout: the screen
     // itself did not change): the caller then draws the pointer anew.
     // The position last drawn, which such a move is measured against:
-    void markPointerDrawn(int x, int y)
-    {
-        lastPointerX = x;
-        lastPointerY = y;
-    }
-    // The pointer position in root coordinates; false when unknown.
+    void markPointerDrawn(int x, int y);
+    // The pointer position in root coordinates, at most 10 ms old; false
+    // when unknown.
     bool pointer(int* x, int* y);
     void drawCursor(unsigned char* frame, int w, int h, int x, int y) { cursor.draw(frame, w, h, x, y); }
 
@@ -55,8 +68,13 @@ public:
 
 private:
     bool copyArea(const QRect& area, const QRect& united, unsigned char* clean);
+    bool fetchIntoSegment(const QRect& area, int* stride);
     bool ensureSegment(size_t size);
-    void drainEvents(const QRect& united, bool* damaged);
+    bool ensurePixmap(int w, int h);
+    void releasePixmap();
+    void readEvents();
+    void watchPointer();
+    void stopThreads();
 
     xcb_connection_t* conn = nullptr;
     uint32_t root = 0;
@@ -67,11 +85,29 @@ private:
     unsigned char* shmAddress = nullptr;
     size_t shmSize = 0;
     uint32_t shmSegment = 0;
+    CopyMethod method = GetImage;
+    bool sharedPixmaps = false;
+    uint32_t pixmap = 0, gc = 0;
+    int pixmapWidth = 0, pixmapHeight = 0; // the marker row lies below them
+    uint32_t marker = 0;
+    uint32_t wakeWindow = 0;
     bool first = true;
-    bool pendingDamage = false;
     int grabs = 0;
-    int lastPointerX = -1, lastPointerY = -1;
     QString error;
+
+    // Shared with the reader and the watcher; guarded by `lock`.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool damaged = false;
+    bool broken = false;
+    bool stopping = false;
+    QRect watched;
+    bool subtracted = false;
+    uint32_t subtractSequence = 0; // damage from before it is in the copy
+    bool pointerKnown = false;
+    int pointerX = -1, pointerY = -1;
+    int drawnX = -1, drawnY = -1;
+    std::thread reader, watcher;
 };
 
 } // namespace platform

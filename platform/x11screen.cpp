@@ -4,10 +4,16 @@
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace platform {
 
@@ -111,11 +117,123 @@ struct LayoutConnection {
 
 thread_local std::unique_ptr<LayoutConnection> threadConnection;
 
+// One thread per process keeps the layout, so that the capture loop, which
+// asks on every frame, reads a copy and never waits on (or allocates for)
+// an X reply.
+class LayoutWatcher {
+public:
+    static LayoutWatcher& instance()
+    {
+        static LayoutWatcher w;
+        return w;
+    }
+
+    // False until the first reading, and after the display went away.
+    bool read(ScreenLayout* layout)
+    {
+        std::lock_guard<std::mutex> g(lock);
+        lastRead = std::chrono::steady_clock::now();
+        if (!valid) {
+            startLocked();
+            return false;
+        }
+        *layout = cached;
+        return true;
+    }
+
+    void publish(const ScreenLayout& layout)
+    {
+        std::lock_guard<std::mutex> g(lock);
+        if (!valid)
+            return; // the watcher's own reading decides when copies are served
+        cached = layout;
+    }
+
+    ~LayoutWatcher()
+    {
+        {
+            std::lock_guard<std::mutex> g(lock);
+            stopping = true;
+        }
+        if (wake >= 0) {
+            const uint64_t one = 1;
+            (void)!write(wake, &one, sizeof one);
+        }
+        if (thread.joinable())
+            thread.join();
+        if (wake >= 0)
+            close(wake);
+    }
+
+private:
+    void startLocked()
+    {
+        if (running || stopping)
+            return;
+        // A display that went away is tried again at most once a second.
+        const auto now = std::chrono::steady_clock::now();
+        if (startedAt.time_since_epoch().count() != 0 && now - startedAt < std::chrono::seconds(1))
+            return;
+        startedAt = now;
+        if (wake < 0)
+            wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (wake < 0)
+            return;
+        if (thread.joinable())
+            thread.join();
+        running = true;
+        thread = std::thread([this] { run(); });
+    }
+
+    void run()
+    {
+        LayoutConnection c;
+        const bool opened = c.open();
+        const int fd = opened ? xcb_get_file_descriptor(c.conn) : -1;
+        auto refreshed = std::chrono::steady_clock::time_point();
+        while (opened && !xcb_connection_has_error(c.conn)) {
+            c.drainEvents();
+            const auto now = std::chrono::steady_clock::now();
+            if (c.stale || now - refreshed >= std::chrono::milliseconds(250)) {
+                c.refresh();
+                refreshed = now;
+                std::lock_guard<std::mutex> g(lock);
+                cached = c.cached;
+                valid = true;
+            }
+            pollfd p[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+            ::poll(p, 2, 250);
+            std::lock_guard<std::mutex> g(lock);
+            if (stopping)
+                break;
+            // Nobody asked for a while: stop asking the server too.
+            if (std::chrono::steady_clock::now() - lastRead > std::chrono::seconds(5)) {
+                startedAt = std::chrono::steady_clock::time_point();
+                break;
+            }
+        }
+        std::lock_guard<std::mutex> g(lock);
+        valid = false;
+        running = false;
+    }
+
+    std::mutex lock;
+    ScreenLayout cached;
+    bool valid = false;
+    bool running = false;
+    bool stopping = false;
+    int wake = -1;
+    std::chrono::steady_clock::time_point startedAt, lastRead;
+    std::thread thread;
+};
+
 } // namespace
 
 bool currentScreenLayout(ScreenLayout* layout, bool fresh)
 {
     *layout = ScreenLayout();
+    if (!fresh && LayoutWatcher::instance().read(layout))
+        return true;
     if (threadConnection && xcb_connection_has_error(threadConnection->conn))
         threadConnection.reset();
     if (!threadConnection) {
@@ -134,6 +252,9 @@ bool currentScreenLayout(ScreenLayout* layout, bool fresh)
         c.refreshedAt = now;
     }
     *layout = c.cached;
+    // What was just asked for is newer than the watcher's copy.
+    if (fresh)
+        LayoutWatcher::instance().publish(c.cached);
     return true;
 }
 

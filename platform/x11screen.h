@@ -17,12 +17,13 @@ struct ScreenLayout {
     QRect extendedRect() const;
 };
 
-// Reads the layout on an X connection private to the calling thread. The
-// connection listens for RandR changes and asks the server again after one
-// arrived, and otherwise at most four times a second (logical monitors
-// change without an event), so calling this once per frame is cheap.
-// False when no display can be opened.
-// fresh: ask the server now, whatever the cache holds.
+// The layout as a watcher thread last read it: it listens for RandR changes
+// and asks the server again after one arrived, and otherwise four times a
+// second (logical monitors change without an event), so calling this once
+// per frame is cheap and takes nothing from the heap. Until its first
+// reading, the calling thread asks on a connection of its own. False when no
+// display can be opened.
+// fresh: ask the server now (on the calling thread's connection).
 bool currentScreenLayout(ScreenLayout* layout, bool fresh = false);
 
 } // namespace platform

@@ -248,7 +248,17 @@ void TestReverseX11::wheelFlood()
         flood += W::mouseBigEndian(8, quint16(c.x()), quint16(c.y()), 0xFFFF);
     writer->send(flood);
     QTest::qWait(1500);
-    const int seen = w.up;
+    // A loaded machine may still be reading the flood: wait until no notch
+    // came for 300 ms (a limiter that queued would go on for 50 s).
+    int seen = w.up;
+    for (QElapsedTimer quiet; t.elapsed() < 6000;) {
+        quiet.start();
+        while (quiet.elapsed() < 300 && w.up == seen)
+            QTest::qWait(20);
+        if (w.up == seen)
+            break;
+        seen = w.up;
+    }
     // What the limits allow: one second's worth at once, then the refill.
     const qint64 bound = WheelLimiter::kMaxNotchesPerSecond * (2 + t.elapsed() / 1000);
     QVERIFY2(seen > 0 && seen <= bound, qPrintable(QStringLiteral("%1 notches, bound %2").arg(seen).arg(bound)));

@@ -2,13 +2,15 @@
 // tables; on Xvfb, a still screen repeats the previous frame without a new
 // copy, a change arrives at once, a pointer move is drawn without a copy,
 // the capture worker takes this path and falls back to the plain grabber
-// when it fails.
+// when it fails. Both ways of copying (a shared pixmap with a marker pixel,
+// and GetImage) give the same pixels for any set of areas.
 #include "capture/IScreenGrabber.h"
 #include "capture/capturebackends.h"
 #include "capture/desktop_dxgicapture.h"
 #include "capture/desktop_namager.h"
 #include "capture/pointershape.h"
 #include "fake_receiver/video_sink.h"
+#include "platform/x11duplication.h"
 
 #include <QCursor>
 #include <QPainter>
@@ -53,6 +55,7 @@ class Painted : public QWidget {
 public:
     Painted() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint) {}
     QColor fill = Qt::darkCyan;
+    bool mosaic = false; // a different colour in every 7 x 5 cell
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -60,6 +63,10 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), fill);
         p.fillRect(QRect(200, 200, 400, 300), Qt::white);
+        if (mosaic)
+            for (int y = 0; y < height(); y += 5)
+                for (int x = 0; x < width(); x += 7)
+                    p.fillRect(x, y, 7, 5, QColor::fromRgb(0xFF000000u | ((x * 2654435761u) ^ (y * 40503u))));
     }
 };
 
@@ -82,6 +89,9 @@ private slots:
     void pointerShapes();
     void scaledCopyFits_data();
     void scaledCopyFits();
+    void copyMethodsAgree_data();
+    void copyMethodsAgree();
+    void engineStopsAtOnce();
     void stillScreenRepeatsWithoutCopy();
     void workerTakesThePathAndChangesArriveAtOnce();
     void forcedFailureFallsBack();
@@ -166,6 +176,70 @@ void TestSourcesDuplication::scaledCopyFits()
     QCOMPARE(QSize(w, h), picture);
     if (h < target.height())
         QCOMPARE(dst[size_t(h) * target.width()], 0xFF000000u); // the rest is black
+}
+
+void TestSourcesDuplication::copyMethodsAgree_data()
+{
+    QTest::addColumn<QVector<QRect>>("areas");
+    QTest::newRow("whole screen") << QVector<QRect> {QRect(0, 0, 1920, 1080)};
+    QTest::newRow("odd area") << QVector<QRect> {QRect(101, 37, 333, 221)};
+    QTest::newRow("two halves") << QVector<QRect> {QRect(0, 0, 960, 1080), QRect(960, 0, 960, 1080)};
+    QTest::newRow("apart, black between") << QVector<QRect> {QRect(10, 10, 100, 90), QRect(1500, 900, 419, 179)};
+    QTest::newRow("one row") << QVector<QRect> {QRect(0, 1079, 1920, 1)};
+}
+
+void TestSourcesDuplication::copyMethodsAgree()
+{
+    QFETCH(QVector<QRect>, areas);
+    screen.mosaic = true;
+    screen.repaint();
+    QGuiApplication::sync();
+    QTest::qWait(100);
+    const std::vector<QRect> list(areas.begin(), areas.end());
+    QRect united;
+    for (const QRect& a : list)
+        united = united.united(a);
+    const size_t bytes = size_t(united.width()) * united.height() * 4;
+
+    platform::X11Duplication pixmap, getImage;
+    QVERIFY(pixmap.init());
+    QVERIFY(getImage.init());
+    QCOMPARE(pixmap.copyMethod(), platform::X11Duplication::SharedPixmap); // Xvfb offers shared pixmaps
+    getImage.setCopyMethod(platform::X11Duplication::GetImage);
+    // A small copy first, so the pixmap has to grow for the areas.
+    std::vector<unsigned char> small(16 * 16 * 4);
+    QCOMPARE(pixmap.acquire({QRect(3, 3, 16, 16)}, small.data(), 0, true), platform::X11Duplication::NewFrame);
+    std::vector<unsigned char> a(bytes, 0x55), b(bytes, 0xAA);
+    QCOMPARE(pixmap.acquire(list, a.data(), 0, true), platform::X11Duplication::NewFrame);
+    QCOMPARE(getImage.acquire(list, b.data(), 0, true), platform::X11Duplication::NewFrame);
+    QVERIFY(a == b);
+    // And it is the screen: a cell of the mosaic at both corners of the
+    // first area.
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    screen.mosaic = false;
+    screen.repaint();
+    const QRect& first = list.front();
+    const QImage got = asImage(a.data(), united.width(), united.height());
+    for (const QPoint& p : {QPoint(0, 0), QPoint(first.width() - 1, first.height() - 1)}) {
+        const QPoint at = first.topLeft() - united.topLeft() + p;
+        QCOMPARE(QColor(got.pixel(at)), QColor(shot.pixel(first.topLeft() + p)));
+    }
+}
+
+// The reader and watcher threads end with the engine, whatever they wait on.
+void TestSourcesDuplication::engineStopsAtOnce()
+{
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < 10; ++i) {
+        platform::X11Duplication d;
+        QVERIFY(d.init());
+        std::vector<unsigned char> px(64 * 64 * 4);
+        QCOMPARE(d.acquire({QRect(0, 0, 64, 64)}, px.data(), 0), platform::X11Duplication::NewFrame);
+        if (i % 2)
+            QCOMPARE(d.acquire({QRect(0, 0, 64, 64)}, px.data(), 30), platform::X11Duplication::Timeout);
+    }
+    QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
 }
 
 void TestSourcesDuplication::stillScreenRepeatsWithoutCopy()
