@@ -96,9 +96,47 @@ int DuplicationManager::getOutputRect(QRect* rect)
     return Ok;
 }
 
+unsigned char* DuplicationManager::sharedFrame(int w, int h)
+{
+    return init() == Ok ? dup->sharedFrame(w, h) : nullptr;
+}
+
 int DuplicationManager::grabCount() const
 {
     return dup ? dup->grabCount() : 0;
+}
+
+void DuplicationManager::setDrawCursor(bool enabled)
+{
+    if (enabled != drawCursorEnabled)
+        forceRedraw(); // a frame copied straight into place still shows the old choice
+    drawCursorEnabled = enabled;
+}
+
+void DuplicationManager::forceRedraw()
+{
+    drawnX = drawnY = -1000000;
+    if (copiesInPlace)
+        cleanValid = false;
+}
+
+// A frame copied straight into place holds the pointer: what it covers is
+// kept, so a pointer that moves over a still screen costs no copy.
+void DuplicationManager::saveUnderPointer(const uint32_t* frame, int w, int h, int x, int y)
+{
+    dup->cursorCoverage(w, h, x, y, &under.x, &under.y, &under.w, &under.h);
+    under.pixels.resize(static_cast<size_t>(under.w) * under.h);
+    for (int row = 0; row < under.h; ++row)
+        memcpy(under.pixels.data() + static_cast<size_t>(row) * under.w,
+               frame + static_cast<size_t>(under.y + row) * w + under.x, static_cast<size_t>(under.w) * 4);
+}
+
+void DuplicationManager::restoreUnderPointer(uint32_t* frame, int w)
+{
+    for (int row = 0; row < under.h; ++row)
+        memcpy(frame + static_cast<size_t>(under.y + row) * w + under.x,
+               under.pixels.data() + static_cast<size_t>(row) * under.w, static_cast<size_t>(under.w) * 4);
+    under.w = under.h = 0;
 }
 
 int DuplicationManager::copyOutputFrame(uint32_t* destination, const QRect& destinationRect)
@@ -110,16 +148,35 @@ int DuplicationManager::copyOutputFrame(uint32_t* destination, const QRect& dest
     }
     if (u.isEmpty() || outputs.empty())
         return Failed;
-    if (u != cleanRect) {
-        clean.assign(static_cast<size_t>(u.width()) * u.height() * 4, 0);
+    const int dw = destinationRect.width(), dh = destinationRect.height();
+    // The usual case, a frame of the monitors' own size, is copied straight
+    // into it; a smaller or larger frame is composed from a clean copy.
+    const bool inPlace = u.width() == dw && u.height() == dh;
+    // The monitors changed under a frame that lies in the engine's shared
+    // memory: a copy of the new size would move that memory. The previous
+    // frame stands until the caller asks for one of the new size.
+    if (!inPlace && dup->isSharedFrame(reinterpret_cast<unsigned char*>(destination)))
+        return WaitTimeout;
+    if (u != cleanRect || inPlace != copiesInPlace || (inPlace && destination != placedInto)) {
+        if (inPlace)
+            std::vector<unsigned char>().swap(clean);
+        else
+            clean.assign(static_cast<size_t>(u.width()) * u.height() * 4, 0);
         cleanRect = u;
+        copiesInPlace = inPlace;
+        placedInto = destination;
         cleanValid = false;
     }
-    const platform::X11Duplication::Result r = dup->acquire(outputs, clean.data(), kWaitMs, !cleanValid);
-    if (r == platform::X11Duplication::Error)
+    unsigned char* target = inPlace ? reinterpret_cast<unsigned char*>(destination) : clean.data();
+    const platform::X11Duplication::Result r = dup->acquire(outputs, target, kWaitMs, !cleanValid);
+    if (r == platform::X11Duplication::Error) {
+        cleanValid = false;
         return Failed;
-    if (r == platform::X11Duplication::NewFrame)
+    }
+    if (r == platform::X11Duplication::NewFrame) {
         cleanValid = true;
+        under.w = under.h = 0; // the copy took the old pointer away
+    }
     if (!cleanValid)
         return Failed;
     int px = 0, py = 0;
@@ -129,8 +186,13 @@ int DuplicationManager::copyOutputFrame(uint32_t* destination, const QRect& dest
     if (r == platform::X11Duplication::Timeout && px == drawnX && py == drawnY)
         return WaitTimeout;
 
-    const int dw = destinationRect.width(), dh = destinationRect.height();
-    if (u.width() <= dw && u.height() <= dh) {
+    if (inPlace) {
+        restoreUnderPointer(destination, dw);
+        if (drawCursorEnabled && pointerKnown) {
+            saveUnderPointer(destination, dw, dh, px - u.x(), py - u.y());
+            dup->drawCursor(reinterpret_cast<unsigned char*>(destination), dw, dh, px - u.x(), py - u.y());
+        }
+    } else if (u.width() <= dw && u.height() <= dh) {
         for (int y = 0; y < u.height(); ++y)
             memcpy(destination + static_cast<size_t>(y) * dw, clean.data() + static_cast<size_t>(y) * u.width() * 4,
                    static_cast<size_t>(u.width()) * 4);
@@ -174,6 +236,10 @@ void desktop_dxgicapture::rebuildEngine()
         return;
     lastRebuildMs = now;
     ++rebuildCount;
+    if (frame != pixels.data()) { // the shared frame goes with the engine
+        frame = nullptr;
+        frameWidth = frameHeight = 0;
+    }
     engine.reset(new DuplicationManager);
     engine->setSourceMode(sourceMode);
     engine->setDrawCursor(drawCursorEnabled);
@@ -183,23 +249,30 @@ const unsigned char* desktop_dxgicapture::capture()
 {
     QRect r;
     const bool sized = engine->getOutputRect(&r) == DuplicationManager::Ok && !r.isEmpty();
-    if (sized && (r.width() != frameWidth || r.height() != frameHeight)) {
+    if (sized && (r.width() != frameWidth || r.height() != frameHeight || !frame)) {
         frameWidth = r.width();
         frameHeight = r.height();
-        pixels.assign(static_cast<size_t>(frameWidth) * frameHeight * 4, 0);
+        // The server copies straight into the frame where it can.
+        frame = engine->sharedFrame(frameWidth, frameHeight);
+        if (frame) {
+            std::vector<unsigned char>().swap(pixels);
+        } else {
+            pixels.assign(static_cast<size_t>(frameWidth) * frameHeight * 4, 0);
+            frame = pixels.data();
+        }
     }
     if (sized) {
-        const int result = engine->copyOutputFrame(reinterpret_cast<uint32_t*>(pixels.data()),
-                                                   QRect(0, 0, frameWidth, frameHeight));
+        const int result =
+            engine->copyOutputFrame(reinterpret_cast<uint32_t*>(frame), QRect(0, 0, frameWidth, frameHeight));
         if (result == DuplicationManager::Ok) {
             if (firstFrame) {
                 firstFrame = false;
                 return nullptr;
             }
-            return pixels.data();
+            return frame;
         }
         if (result == DuplicationManager::WaitTimeout)
-            return pixels.data();
+            return frame;
     }
     rebuildEngine();
     return nullptr;

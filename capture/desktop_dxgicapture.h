@@ -31,7 +31,7 @@ public:
         sourceMode = mode;
         return 0;
     }
-    void setDrawCursor(bool enabled) { drawCursorEnabled = enabled; }
+    void setDrawCursor(bool enabled);
     // The selected monitors, as the engine last saw the layout.
     std::vector<QRect> selectOutputs() const;
     // The union of the selected monitors (empty when none is selected).
@@ -40,7 +40,11 @@ public:
     // size): straight when the union fits, else scaled to fit.
     int copyOutputFrame(uint32_t* destination, const QRect& destinationRect);
     int grabCount() const;
-    void forceRedraw() { drawnX = drawnY = -1000000; }
+    // A frame buffer the screen is copied into without a copy of our own;
+    // nullptr where there is none. It lives as long as this engine.
+    unsigned char* sharedFrame(int w, int h);
+    // The next frame is composed anew (someone else wrote into it).
+    void forceRedraw();
 
     // Tests: the next n initialisations fail.
     static std::atomic<int> failInits;
@@ -48,6 +52,8 @@ public:
 private:
     void saveVirtualMonitorPosition();
     void pickOutputs(std::vector<QRect>* out) const;
+    void saveUnderPointer(const uint32_t* frame, int w, int h, int x, int y);
+    void restoreUnderPointer(uint32_t* frame, int w);
 
     std::unique_ptr<platform::X11Duplication> dup;
     bool initialized = false;
@@ -57,6 +63,12 @@ private:
     std::vector<unsigned char> clean;
     QRect cleanRect;
     bool cleanValid = false;
+    bool copiesInPlace = false; // the destination itself is the copy
+    const uint32_t* placedInto = nullptr;
+    struct {
+        int x = 0, y = 0, w = 0, h = 0;
+        std::vector<uint32_t> pixels;
+    } under; // what the pointer drawn in place covers
     int drawnX = -1, drawnY = -1; // where the pointer was drawn last
 };
 
@@ -71,7 +83,7 @@ public:
     unsigned char* frameBuffer() override
     {
         engine->forceRedraw();
-        return pixels.empty() ? nullptr : pixels.data();
+        return frame;
     }
     int bufferSize() override { return frameWidth * frameHeight * 4; }
     void setDrawCursor(bool enabled) override;
@@ -86,7 +98,8 @@ private:
     void rebuildEngine();
 
     std::unique_ptr<DuplicationManager> engine;
-    std::vector<unsigned char> pixels;
+    std::vector<unsigned char> pixels; // where the engine has no shared frame
+    unsigned char* frame = nullptr;    // the engine's shared frame, or pixels
     int frameWidth = 0;
     int frameHeight = 0;
     bool firstFrame = true;

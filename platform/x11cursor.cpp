@@ -71,4 +71,23 @@ void XFixesCursor::draw(unsigned char* frame, int w, int h, int x, int y)
     blendPremultiplied(frame, w, h, pixels.data(), width, height, x - hotX, y - hotY);
 }
 
+void XFixesCursor::coverage(int w, int h, int x, int y, int* left, int* top, int* cw, int* ch)
+{
+    *left = *top = *cw = *ch = 0;
+    if (!xfixes)
+        return;
+    if (stale)
+        refresh();
+    if (!visible)
+        return;
+    const int x0 = std::max(0, x - hotX), y0 = std::max(0, y - hotY);
+    const int x1 = std::min(w, x - hotX + width), y1 = std::min(h, y - hotY + height);
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    *left = x0;
+    *top = y0;
+    *cw = x1 - x0;
+    *ch = y1 - y0;
+}
+
 } // namespace platform

@@ -17,6 +17,9 @@ public:
     bool handleEvent(const xcb_generic_event_t* ev);
     // Draws the pointer whose hot spot is at (x, y) of the frame.
     void draw(unsigned char* frame, int width, int height, int x, int y);
+    // The part of a width x height frame that draw() would touch; empty
+    // (w or h 0) when nothing would be drawn.
+    void coverage(int width, int height, int x, int y, int* left, int* top, int* w, int* h);
     bool available() const { return xfixes; }
 
 private:

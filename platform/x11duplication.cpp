@@ -270,46 +270,70 @@ bool X11Duplication::ensurePixmap(int w, int h)
     return true;
 }
 
-// Puts the area's pixels at the start of the segment; *stride bytes per row.
-bool X11Duplication::fetchIntoSegment(const QRect& area, int* stride)
+unsigned char* X11Duplication::sharedFrame(int w, int h)
 {
-    if (method == SharedPixmap) {
-        if (!ensurePixmap(area.width(), area.height()))
-            return false;
-        *stride = format.stride(pixmapWidth);
-        xcb_copy_area(conn, root, pixmap, gc, static_cast<int16_t>(area.x()), static_cast<int16_t>(area.y()), 0, 0,
-                      static_cast<uint16_t>(area.width()), static_cast<uint16_t>(area.height()));
-        // The server handles requests in order: once the marker it paints
-        // after the copy is in memory, so is the copy.
-        const uint32_t mask = format.depth >= 32 ? 0xffffffffu : (1u << format.depth) - 1;
-        marker = marker % std::min(mask, 0xfffffu) + 1;
-        const uint32_t fg[] = {marker};
-        xcb_change_gc(conn, gc, XCB_GC_FOREGROUND, fg);
-        const xcb_rectangle_t dot {0, static_cast<int16_t>(pixmapHeight), 1, 1};
-        xcb_poly_fill_rectangle(conn, pixmap, gc, 1, &dot);
-        xcb_flush(conn);
-        const unsigned char* at = shmAddress + static_cast<size_t>(*stride) * pixmapHeight;
-        const auto start = std::chrono::steady_clock::now();
-        for (;;) {
-            uint32_t seen;
-            if (format.bitsPerPixel == 32) {
-                memcpy(&seen, at, 4);
-            } else {
-                uint16_t s;
-                memcpy(&s, at, 2);
-                seen = s;
-            }
-            if ((seen & mask) == marker)
-                break;
-            if (xcb_connection_has_error(conn) || std::chrono::steady_clock::now() - start > kCopyBound)
-                return false;
-            sleepMicroseconds(100);
+    if (method != SharedPixmap || !format.isBgrx() || w <= 0 || h <= 0)
+        return nullptr;
+    // Rows of exactly w pixels: the pixmap's memory is the frame.
+    if (pixmap && (pixmapWidth != w || pixmapHeight != h))
+        releasePixmap();
+    return ensurePixmap(w, h) ? shmAddress : nullptr;
+}
+
+// Copies every area to its place in the union inside the pixmap; a marker
+// the server paints after the last copy tells when all are in memory.
+bool X11Duplication::copyThroughPixmap(const std::vector<QRect>& areas, const QRect& united, unsigned char* clean)
+{
+    const bool inPlace = clean == shmAddress;
+    if (inPlace && (pixmapWidth != united.width() || pixmapHeight < united.height() || !format.isBgrx()))
+        return false; // sharedFrame() was asked for another size
+    if (!ensurePixmap(united.width(), united.height()))
+        return false;
+    const int stride = format.stride(pixmapWidth);
+    if (areas.size() > 1) // black between the monitors; the server is idle here
+        for (int y = 0; y < united.height(); ++y)
+            memset(shmAddress + static_cast<size_t>(y) * stride, 0,
+                   static_cast<size_t>(united.width()) * format.bytesPerPixel());
+    for (const QRect& a : areas)
+        xcb_copy_area(conn, root, pixmap, gc, static_cast<int16_t>(a.x()), static_cast<int16_t>(a.y()),
+                      static_cast<int16_t>(a.x() - united.x()), static_cast<int16_t>(a.y() - united.y()),
+                      static_cast<uint16_t>(a.width()), static_cast<uint16_t>(a.height()));
+    // The server handles requests in order: once the marker it paints after
+    // the copies is in memory, so are they.
+    const uint32_t mask = format.depth >= 32 ? 0xffffffffu : (1u << format.depth) - 1;
+    marker = marker % std::min(mask, 0xfffffu) + 1;
+    const uint32_t fg[] = {marker};
+    xcb_change_gc(conn, gc, XCB_GC_FOREGROUND, fg);
+    const xcb_rectangle_t dot {0, static_cast<int16_t>(pixmapHeight), 1, 1};
+    xcb_poly_fill_rectangle(conn, pixmap, gc, 1, &dot);
+    xcb_flush(conn);
+    const unsigned char* at = shmAddress + static_cast<size_t>(stride) * pixmapHeight;
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        uint32_t seen;
+        if (format.bitsPerPixel == 32) {
+            memcpy(&seen, at, 4);
+        } else {
+            uint16_t s;
+            memcpy(&s, at, 2);
+            seen = s;
         }
-        std::atomic_thread_fence(std::memory_order_acquire);
-        return true;
+        if ((seen & mask) == marker)
+            break;
+        if (xcb_connection_has_error(conn) || std::chrono::steady_clock::now() - start > kCopyBound)
+            return false;
+        sleepMicroseconds(100);
     }
-    *stride = format.stride(area.width());
-    if (!ensureSegment(static_cast<size_t>(*stride) * area.height()))
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (!inPlace)
+        convertToBgrx(shmAddress, stride, format, clean, united.width(), united.height());
+    return true;
+}
+
+bool X11Duplication::copyWithGetImage(const QRect& area, const QRect& united, unsigned char* clean)
+{
+    const int stride = format.stride(area.width());
+    if (!ensureSegment(static_cast<size_t>(stride) * area.height()))
         return false;
     xcb_generic_error_t* e = nullptr;
     xcb_shm_get_image_reply_t* r = xcb_shm_get_image_reply(
@@ -322,14 +346,6 @@ bool X11Duplication::fetchIntoSegment(const QRect& area, int* stride)
     if (!r)
         return false;
     free(r);
-    return true;
-}
-
-bool X11Duplication::copyArea(const QRect& area, const QRect& united, unsigned char* clean)
-{
-    int stride = 0;
-    if (!fetchIntoSegment(area, &stride))
-        return false;
     unsigned char* dst = clean + (static_cast<size_t>(area.y() - united.y()) * united.width() + (area.x() - united.x())) * 4;
     // Rows of the union are wider than the area: convert row by row.
     for (int y = 0; y < area.height(); ++y)
@@ -370,13 +386,18 @@ X11Duplication::Result X11Duplication::acquire(const std::vector<QRect>& areas, 
         subtractSequence = xcb_damage_subtract(conn, damage, XCB_NONE, XCB_NONE).sequence;
         subtracted = true;
     }
-    if (areas.size() > 1)
-        memset(clean, 0, static_cast<size_t>(united.width()) * united.height() * 4);
-    for (const QRect& a : areas) {
-        if (!copyArea(a, united, clean)) {
-            error = QStringLiteral("screen copy failed");
-            return Error;
-        }
+    bool copied = true;
+    if (method == SharedPixmap) {
+        copied = copyThroughPixmap(areas, united, clean);
+    } else {
+        if (areas.size() > 1)
+            memset(clean, 0, static_cast<size_t>(united.width()) * united.height() * 4);
+        for (const QRect& a : areas)
+            copied = copied && copyWithGetImage(a, united, clean);
+    }
+    if (!copied) {
+        error = QStringLiteral("screen copy failed");
+        return Error;
     }
     first = false;
     ++grabs;

@@ -48,6 +48,13 @@ public:
     CopyMethod copyMethod() const { return method; }
     void setCopyMethod(CopyMethod m);
 
+    // A w x h BGRX frame in the memory the server copies into: acquire()
+    // into it for areas whose union is w x h needs no copy of its own.
+    // nullptr where copies cannot land there (GetImage, a screen that needs
+    // converting). Valid until the next call or the engine's end.
+    unsigned char* sharedFrame(int w, int h);
+    bool isSharedFrame(const unsigned char* p) const { return p && p == shmAddress && pixmap; }
+
     // Waits up to timeoutMs for damage inside the union of `areas`, then
     // copies every area into `clean` (the union's size, BGRX, rows of the
     // union's width; parts outside every area black). The first call copies
@@ -62,13 +69,17 @@ public:
     // when unknown.
     bool pointer(int* x, int* y);
     void drawCursor(unsigned char* frame, int w, int h, int x, int y) { cursor.draw(frame, w, h, x, y); }
+    void cursorCoverage(int w, int h, int x, int y, int* left, int* top, int* cw, int* ch)
+    {
+        cursor.coverage(w, h, x, y, left, top, cw, ch);
+    }
 
     // Screen copies made so far (tests check that a still screen makes none).
     int grabCount() const { return grabs; }
 
 private:
-    bool copyArea(const QRect& area, const QRect& united, unsigned char* clean);
-    bool fetchIntoSegment(const QRect& area, int* stride);
+    bool copyThroughPixmap(const std::vector<QRect>& areas, const QRect& united, unsigned char* clean);
+    bool copyWithGetImage(const QRect& area, const QRect& united, unsigned char* clean);
     bool ensureSegment(size_t size);
     bool ensurePixmap(int w, int h);
     void releasePixmap();

@@ -3,7 +3,8 @@
 // copy, a change arrives at once, a pointer move is drawn without a copy,
 // the capture worker takes this path and falls back to the plain grabber
 // when it fails. Both ways of copying (a shared pixmap with a marker pixel,
-// and GetImage) give the same pixels for any set of areas.
+// and GetImage) give the same pixels for any set of areas, also when the
+// pixmap's memory is the frame itself.
 #include "capture/IScreenGrabber.h"
 #include "capture/capturebackends.h"
 #include "capture/desktop_dxgicapture.h"
@@ -213,6 +214,13 @@ void TestSourcesDuplication::copyMethodsAgree()
     QCOMPARE(pixmap.acquire(list, a.data(), 0, true), platform::X11Duplication::NewFrame);
     QCOMPARE(getImage.acquire(list, b.data(), 0, true), platform::X11Duplication::NewFrame);
     QVERIFY(a == b);
+    // Straight into the shared memory the server copies into.
+    unsigned char* shared = pixmap.sharedFrame(united.width(), united.height());
+    QVERIFY(shared);
+    QCOMPARE(pixmap.acquire(list, shared, 0, true), platform::X11Duplication::NewFrame);
+    QVERIFY(memcmp(shared, b.data(), bytes) == 0);
+    // Areas of another size never land in it.
+    QCOMPARE(pixmap.acquire({QRect(0, 0, 8, 8)}, shared, 0, true), platform::X11Duplication::Error);
     // And it is the screen: a cell of the mosaic at both corners of the
     // first area.
     const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
