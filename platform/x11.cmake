@@ -9,6 +9,7 @@ add_library(lumivex_x11 STATIC
   ${CMAKE_CURRENT_LIST_DIR}/x11pixels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11cursor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11windows.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/x11sharedcopy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11duplication.cpp)
 target_link_libraries(lumivex_x11 PUBLIC Qt5::Core Qt5::Gui PRIVATE PkgConfig::LUMIVEX_VIDEO_XCB)
 lumivex_register_lib(lumivex_x11)

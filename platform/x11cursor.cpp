@@ -90,4 +90,60 @@ void XFixesCursor::coverage(int w, int h, int x, int y, int* left, int* top, int
     *ch = y1 - y0;
 }
 
+void PointerWatcher::start(xcb_connection_t* c, uint32_t r, Moved m, void* ctx)
+{
+    stop();
+    conn = c;
+    root = r;
+    moved = m;
+    context = ctx;
+    stopping = false;
+    known = false;
+    thread = std::thread([this] { run(); });
+}
+
+void PointerWatcher::stop()
+{
+    if (!thread.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> g(lock);
+        stopping = true;
+    }
+    wake.notify_all();
+    thread.join();
+}
+
+bool PointerWatcher::position(int* px, int* py)
+{
+    std::lock_guard<std::mutex> g(lock);
+    *px = x;
+    *py = y;
+    return known;
+}
+
+void PointerWatcher::run()
+{
+    std::unique_lock<std::mutex> g(lock);
+    while (!stopping) {
+        g.unlock();
+        xcb_query_pointer_reply_t* p = xcb_query_pointer_reply(conn, xcb_query_pointer(conn, root), nullptr);
+        bool changed = false;
+        g.lock();
+        if (p) {
+            changed = !known || p->root_x != x || p->root_y != y;
+            known = p->same_screen;
+            x = p->root_x;
+            y = p->root_y;
+            free(p);
+        }
+        if (changed && moved) {
+            g.unlock(); // the callback takes its owner's lock
+            moved(context);
+            g.lock();
+        }
+        wake.wait_for(g, std::chrono::milliseconds(10), [this] { return stopping; });
+    }
+}
+
 } // namespace platform

@@ -4,7 +4,10 @@
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -32,6 +35,41 @@ private:
     bool visible = false;
     int width = 0, height = 0, hotX = 0, hotY = 0;
     std::vector<uint32_t> pixels; // premultiplied ARGB
+};
+
+// Asks where the pointer is every 10 ms on a thread of its own, so that a
+// capture thread reads a copy instead of waiting on an X reply (which
+// libxcb hands out as a heap block).
+class PointerWatcher {
+public:
+    using Moved = void (*)(void* context);
+
+    PointerWatcher() = default;
+    ~PointerWatcher() { stop(); }
+    PointerWatcher(const PointerWatcher&) = delete;
+    PointerWatcher& operator=(const PointerWatcher&) = delete;
+
+    // moved(context) is called on the watcher's thread after each move.
+    void start(xcb_connection_t* conn, uint32_t root, Moved moved = nullptr, void* context = nullptr);
+    void stop();
+    bool running() const { return thread.joinable(); }
+    // False until the first answer, and while the pointer is on another
+    // screen.
+    bool position(int* x, int* y);
+
+private:
+    void run();
+
+    xcb_connection_t* conn = nullptr;
+    uint32_t root = 0;
+    Moved moved = nullptr;
+    void* context = nullptr;
+    std::mutex lock;
+    std::condition_variable wake;
+    bool stopping = false;
+    bool known = false;
+    int x = 0, y = 0;
+    std::thread thread;
 };
 
 } // namespace platform

@@ -8,34 +8,17 @@
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
-#include <time.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 namespace platform {
 
-namespace {
-
-// How long the server may take over one copy before the display counts as
-// gone.
-constexpr auto kCopyBound = std::chrono::seconds(2);
-constexpr auto kPointerPeriod = std::chrono::milliseconds(10);
-
-void sleepMicroseconds(long us)
-{
-    timespec t {0, us * 1000};
-    nanosleep(&t, nullptr);
-}
-
-} // namespace
-
 X11Duplication::~X11Duplication()
 {
     stopThreads();
-    releasePixmap();
+    pixmapCopy.release();
     if (conn)
         xcb_disconnect(conn);
     if (shmAddress)
@@ -67,12 +50,7 @@ bool X11Duplication::init()
         error = QStringLiteral("no MIT-SHM");
         return false;
     }
-    if (xcb_shm_query_version_reply_t* v = xcb_shm_query_version_reply(conn, xcb_shm_query_version(conn), nullptr)) {
-        // The marker is read as one pixel in our byte order.
-        sharedPixmaps = v->shared_pixmaps && v->pixmap_format == XCB_IMAGE_FORMAT_Z_PIXMAP && format.lsbFirst;
-        free(v);
-    }
-    method = sharedPixmaps ? SharedPixmap : GetImage;
+    method = pixmapCopy.init(conn, root, format) ? SharedPixmap : GetImage;
     // DAMAGE needs XFixes regions negotiated first.
     const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(conn, &xcb_xfixes_id);
     const xcb_query_extension_reply_t* dmg = xcb_get_extension_data(conn, &xcb_damage_id);
@@ -104,15 +82,8 @@ bool X11Duplication::init()
     xcb_create_window(conn, XCB_COPY_FROM_PARENT, wakeWindow, root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                       XCB_COPY_FROM_PARENT, 0, nullptr);
     xcb_flush(conn);
-    xcb_query_pointer_reply_t* p = xcb_query_pointer_reply(conn, xcb_query_pointer(conn, root), nullptr);
-    if (p) {
-        pointerKnown = p->same_screen;
-        pointerX = p->root_x;
-        pointerY = p->root_y;
-        free(p);
-    }
     reader = std::thread([this] { readEvents(); });
-    watcher = std::thread([this] { watchPointer(); });
+    pointerWatcher.start(conn, root, [](void* self) { static_cast<X11Duplication*>(self)->pointerMoved(); }, this);
     return true;
 }
 
@@ -132,8 +103,7 @@ void X11Duplication::stopThreads()
         xcb_flush(conn);
         reader.join();
     }
-    if (watcher.joinable())
-        watcher.join();
+    pointerWatcher.stop();
 }
 
 // The reader owns the event queue: damage, pointer shapes, our wake-up.
@@ -173,31 +143,19 @@ void X11Duplication::readEvents()
     }
 }
 
-// The pointer is not part of the screen's damage: it is asked for here, so
-// the capture thread learns of a move without a round trip of its own.
-void X11Duplication::watchPointer()
-{
-    std::unique_lock<std::mutex> g(lock);
-    while (!stopping && !broken) {
-        g.unlock();
-        xcb_query_pointer_reply_t* p = xcb_query_pointer_reply(conn, xcb_query_pointer(conn, root), nullptr);
-        g.lock();
-        if (p) {
-            const bool moved = !pointerKnown || p->root_x != pointerX || p->root_y != pointerY;
-            pointerKnown = p->same_screen;
-            pointerX = p->root_x;
-            pointerY = p->root_y;
-            free(p);
-            if (moved)
-                changed.notify_all();
-        }
-        changed.wait_for(g, kPointerPeriod, [this] { return stopping; });
-    }
-}
-
 void X11Duplication::setCopyMethod(CopyMethod m)
 {
-    method = m == SharedPixmap && sharedPixmaps ? SharedPixmap : GetImage;
+    method = m == SharedPixmap && pixmapCopy.available() ? SharedPixmap : GetImage;
+}
+
+// Taking the lock first: a capture thread between its check and its wait
+// cannot miss the move.
+void X11Duplication::pointerMoved()
+{
+    {
+        std::lock_guard<std::mutex> g(lock);
+    }
+    changed.notify_all();
 }
 
 void X11Duplication::markPointerDrawn(int x, int y)
@@ -209,17 +167,13 @@ void X11Duplication::markPointerDrawn(int x, int y)
 
 bool X11Duplication::pointer(int* x, int* y)
 {
-    std::lock_guard<std::mutex> g(lock);
-    *x = pointerX;
-    *y = pointerY;
-    return pointerKnown;
+    return pointerWatcher.position(x, y);
 }
 
 bool X11Duplication::ensureSegment(size_t size)
 {
     if (shmAddress && shmSize >= size)
         return true;
-    releasePixmap();
     if (shmAddress) {
         xcb_shm_detach(conn, shmSegment);
         shmdt(shmAddress);
@@ -232,101 +186,28 @@ bool X11Duplication::ensureSegment(size_t size)
     return true;
 }
 
-void X11Duplication::releasePixmap()
-{
-    if (!pixmap)
-        return;
-    xcb_free_gc(conn, gc);
-    xcb_free_pixmap(conn, pixmap);
-    pixmap = gc = 0;
-    pixmapWidth = pixmapHeight = 0;
-}
-
-bool X11Duplication::ensurePixmap(int w, int h)
-{
-    if (pixmap && pixmapWidth >= w && pixmapHeight >= h)
-        return true;
-    // Grown for the largest area seen; one more row for the marker.
-    w = std::max(w, pixmapWidth);
-    h = std::max(h, pixmapHeight);
-    releasePixmap();
-    if (!ensureSegment(static_cast<size_t>(format.stride(w)) * (h + 1)))
-        return false;
-    const uint32_t pix = xcb_generate_id(conn);
-    xcb_generic_error_t* e = xcb_request_check(
-        conn, xcb_shm_create_pixmap_checked(conn, pix, root, static_cast<uint16_t>(w), static_cast<uint16_t>(h + 1),
-                                            static_cast<uint8_t>(format.depth), shmSegment, 0));
-    if (e) {
-        free(e);
-        return false;
-    }
-    pixmap = pix;
-    gc = xcb_generate_id(conn);
-    // Values in the order of their mask bits.
-    const uint32_t values[] = {0, XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS, 0};
-    xcb_create_gc(conn, gc, pixmap, XCB_GC_FOREGROUND | XCB_GC_SUBWINDOW_MODE | XCB_GC_GRAPHICS_EXPOSURES, values);
-    pixmapWidth = w;
-    pixmapHeight = h;
-    return true;
-}
-
 unsigned char* X11Duplication::sharedFrame(int w, int h)
 {
-    if (method != SharedPixmap || !format.isBgrx() || w <= 0 || h <= 0)
+    if (method != SharedPixmap || !format.isBgrx())
         return nullptr;
     // Rows of exactly w pixels: the pixmap's memory is the frame.
-    if (pixmap && (pixmapWidth != w || pixmapHeight != h))
-        releasePixmap();
-    return ensurePixmap(w, h) ? shmAddress : nullptr;
+    return pixmapCopy.exactly(w, h);
 }
 
-// Copies every area to its place in the union inside the pixmap; a marker
-// the server paints after the last copy tells when all are in memory.
+bool X11Duplication::isSharedFrame(const unsigned char* p) const
+{
+    return p && p == pixmapCopy.data();
+}
+
 bool X11Duplication::copyThroughPixmap(const std::vector<QRect>& areas, const QRect& united, unsigned char* clean)
 {
-    const bool inPlace = clean == shmAddress;
-    if (inPlace && (pixmapWidth != united.width() || pixmapHeight < united.height() || !format.isBgrx()))
+    const bool inPlace = isSharedFrame(clean);
+    if (inPlace && (pixmapCopy.pixmapWidth() != united.width() || !format.isBgrx()))
         return false; // sharedFrame() was asked for another size
-    if (!ensurePixmap(united.width(), united.height()))
+    if (!pixmapCopy.copy(areas.data(), static_cast<int>(areas.size()), united))
         return false;
-    const int stride = format.stride(pixmapWidth);
-    if (areas.size() > 1) // black between the monitors; the server is idle here
-        for (int y = 0; y < united.height(); ++y)
-            memset(shmAddress + static_cast<size_t>(y) * stride, 0,
-                   static_cast<size_t>(united.width()) * format.bytesPerPixel());
-    for (const QRect& a : areas)
-        xcb_copy_area(conn, root, pixmap, gc, static_cast<int16_t>(a.x()), static_cast<int16_t>(a.y()),
-                      static_cast<int16_t>(a.x() - united.x()), static_cast<int16_t>(a.y() - united.y()),
-                      static_cast<uint16_t>(a.width()), static_cast<uint16_t>(a.height()));
-    // The server handles requests in order: once the marker it paints after
-    // the copies is in memory, so are they.
-    const uint32_t mask = format.depth >= 32 ? 0xffffffffu : (1u << format.depth) - 1;
-    marker = marker % std::min(mask, 0xfffffu) + 1;
-    const uint32_t fg[] = {marker};
-    xcb_change_gc(conn, gc, XCB_GC_FOREGROUND, fg);
-    const xcb_rectangle_t dot {0, static_cast<int16_t>(pixmapHeight), 1, 1};
-    xcb_poly_fill_rectangle(conn, pixmap, gc, 1, &dot);
-    xcb_flush(conn);
-    const unsigned char* at = shmAddress + static_cast<size_t>(stride) * pixmapHeight;
-    const auto start = std::chrono::steady_clock::now();
-    for (;;) {
-        uint32_t seen;
-        if (format.bitsPerPixel == 32) {
-            memcpy(&seen, at, 4);
-        } else {
-            uint16_t s;
-            memcpy(&s, at, 2);
-            seen = s;
-        }
-        if ((seen & mask) == marker)
-            break;
-        if (xcb_connection_has_error(conn) || std::chrono::steady_clock::now() - start > kCopyBound)
-            return false;
-        sleepMicroseconds(100);
-    }
-    std::atomic_thread_fence(std::memory_order_acquire);
     if (!inPlace)
-        convertToBgrx(shmAddress, stride, format, clean, united.width(), united.height());
+        convertToBgrx(pixmapCopy.data(), pixmapCopy.stride(), format, clean, united.width(), united.height());
     return true;
 }
 
@@ -373,7 +254,8 @@ X11Duplication::Result X11Duplication::acquire(const std::vector<QRect>& areas, 
             force = true;
         }
         const auto ready = [&] {
-            return damaged || broken || (pointerKnown && (pointerX != drawnX || pointerY != drawnY));
+            int x, y;
+            return damaged || broken || (pointerWatcher.position(&x, &y) && (x != drawnX || y != drawnY));
         };
         if (!first && !force && !damaged)
             changed.wait_for(g, std::chrono::milliseconds(timeoutMs), ready);

@@ -7,11 +7,10 @@
 // Every X reply and event is a heap block in libxcb, so the capture thread
 // asks for none in steady state: a reader thread takes the events (damage,
 // pointer shape), a watcher thread asks where the pointer is every 10 ms,
-// and a copy is a request without a reply into a
-// pixmap over shared memory, whose end shows as a marker pixel the server
-// paints after it.
+// and a copy goes into a pixmap over shared memory without a reply.
 #include "platform/x11cursor.h"
 #include "platform/x11pixels.h"
+#include "platform/x11sharedcopy.h"
 
 #include <QRect>
 #include <QString>
@@ -53,7 +52,7 @@ public:
     // nullptr where copies cannot land there (GetImage, a screen that needs
     // converting). Valid until the next call or the engine's end.
     unsigned char* sharedFrame(int w, int h);
-    bool isSharedFrame(const unsigned char* p) const { return p && p == shmAddress && pixmap; }
+    bool isSharedFrame(const unsigned char* p) const;
 
     // Waits up to timeoutMs for damage inside the union of `areas`, then
     // copies every area into `clean` (the union's size, BGRX, rows of the
@@ -81,10 +80,8 @@ private:
     bool copyThroughPixmap(const std::vector<QRect>& areas, const QRect& united, unsigned char* clean);
     bool copyWithGetImage(const QRect& area, const QRect& united, unsigned char* clean);
     bool ensureSegment(size_t size);
-    bool ensurePixmap(int w, int h);
-    void releasePixmap();
     void readEvents();
-    void watchPointer();
+    void pointerMoved();
     void stopThreads();
 
     xcb_connection_t* conn = nullptr;
@@ -97,10 +94,7 @@ private:
     size_t shmSize = 0;
     uint32_t shmSegment = 0;
     CopyMethod method = GetImage;
-    bool sharedPixmaps = false;
-    uint32_t pixmap = 0, gc = 0;
-    int pixmapWidth = 0, pixmapHeight = 0; // the marker row lies below them
-    uint32_t marker = 0;
+    SharedPixmapCopy pixmapCopy;
     uint32_t wakeWindow = 0;
     bool first = true;
     int grabs = 0;
@@ -115,10 +109,9 @@ private:
     QRect watched;
     bool subtracted = false;
     uint32_t subtractSequence = 0; // damage from before it is in the copy
-    bool pointerKnown = false;
-    int pointerX = -1, pointerY = -1;
     int drawnX = -1, drawnY = -1;
-    std::thread reader, watcher;
+    std::thread reader;
+    PointerWatcher pointerWatcher;
 };
 
 } // namespace platform

@@ -43,6 +43,19 @@ X11ScreenGrabber::X11ScreenGrabber(const QRect& area, Method method) : rect(area
     }
     if (!openConnection() || !checkPixelFormat())
         return;
+    if (method == Auto && pixmapCopy.init(conn, root, format)) {
+        if (pixmapCopy.exactly(rect.width(), rect.height())) {
+            // The server copies straight into the buffer where no conversion is needed.
+            if (converts()) {
+                ownBuffer.assign(static_cast<size_t>(rect.width()) * rect.height() * 4, 0);
+                pixels = ownBuffer.data();
+            } else {
+                pixels = pixmapCopy.data();
+            }
+            return;
+        }
+        pixmapCopy.release();
+    }
     if (method == Auto && attachSharedMemory() && !converts()) {
         pixels = shmAddress;
     } else {
@@ -53,7 +66,9 @@ X11ScreenGrabber::X11ScreenGrabber(const QRect& area, Method method) : rect(area
 
 X11ScreenGrabber::~X11ScreenGrabber()
 {
-    // The server drops our segment attachment with the connection.
+    // The watcher asks on the connection; the server drops our segment
+    // attachment with it.
+    pointerWatcher.stop();
     if (conn)
         xcb_disconnect(conn);
     if (shmAddress)
@@ -176,15 +191,30 @@ bool X11ScreenGrabber::grab(bool drawCursor)
         return false;
     }
     const bool wantCursor = drawCursor && xfixes;
+    // A one-off grab asks where the pointer is; a grabber used again has it
+    // watched on a thread of its own, so a frame waits on no reply.
+    if (wantCursor && !pointerWatcher.running() && ++cursorGrabs >= 2)
+        pointerWatcher.start(conn, root);
+    int px = 0, py = 0;
+    bool pointerKnown = wantCursor && pointerWatcher.running() && pointerWatcher.position(&px, &py);
+    const bool askPointer = wantCursor && !pointerKnown;
     // Both requests go out together: one round trip for the frame and the pointer.
     xcb_query_pointer_cookie_t pointerCookie {};
     bool ok;
-    if (shmAddress) {
+    if (pixmapCopy.available()) {
+        if (askPointer)
+            pointerCookie = xcb_query_pointer(conn, root);
+        ok = pixmapCopy.copy(&rect, 1, rect);
+        if (ok && converts())
+            convertToBgrx(pixmapCopy.data(), pixmapCopy.stride(), format, pixels, rect.width(), rect.height());
+        if (!ok)
+            error = QStringLiteral("screen copy failed");
+    } else if (shmAddress) {
         // Unchecked: a checked request costs libxcb an allocation of its own
         // on every frame; an error then comes as an event (drained below).
         xcb_shm_get_image_cookie_t c = xcb_shm_get_image_unchecked(
             conn, root, rect.x(), rect.y(), rect.width(), rect.height(), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, shmSegment, 0);
-        if (wantCursor)
+        if (askPointer)
             pointerCookie = xcb_query_pointer_unchecked(conn, root);
         xcb_generic_error_t* err = nullptr;
         xcb_shm_get_image_reply_t* r = xcb_shm_get_image_reply(conn, c, &err);
@@ -196,13 +226,15 @@ bool X11ScreenGrabber::grab(bool drawCursor)
         free(r);
         free(err);
     } else {
-        if (wantCursor)
+        if (askPointer)
             pointerCookie = xcb_query_pointer(conn, root);
         ok = grabWithGetImage();
     }
     // Pointer shape changes are read every time, so that they never pile up
-    // while the pointer is not drawn.
-    while (xcb_generic_event_t* ev = xcb_poll_for_event(conn)) {
+    // while the pointer is not drawn. With a watcher, only those it already
+    // read: this thread then never reads (and allocates for) its replies.
+    const bool watched = pointerWatcher.running();
+    while (xcb_generic_event_t* ev = watched ? xcb_poll_for_queued_event(conn) : xcb_poll_for_event(conn)) {
         if (xfixes && (ev->response_type & 0x7f) == xfixesEventBase + XCB_XFIXES_CURSOR_NOTIFY)
             cursorStale = true;
         free(ev);
@@ -210,18 +242,20 @@ bool X11ScreenGrabber::grab(bool drawCursor)
     if (!wantCursor)
         return ok;
 
-    xcb_query_pointer_reply_t* p = xcb_query_pointer_reply(conn, pointerCookie, nullptr);
-    if (!ok) {
-        free(p);
-        return false;
+    if (askPointer) {
+        if (xcb_query_pointer_reply_t* p = xcb_query_pointer_reply(conn, pointerCookie, nullptr)) {
+            pointerKnown = p->same_screen;
+            px = p->root_x;
+            py = p->root_y;
+            free(p);
+        }
     }
+    if (!ok)
+        return false;
     if (cursorStale)
         refreshCursorImage();
-    if (p) {
-        if (p->same_screen)
-            drawCursorAt(p->root_x, p->root_y);
-        free(p);
-    }
+    if (pointerKnown)
+        drawCursorAt(px, py);
     return true;
 }
 

@@ -4,7 +4,11 @@
 // pointer into it. The buffer is made once: an MIT-SHM segment the server
 // writes into directly, or, where MIT-SHM is unavailable, memory filled from
 // GetImage replies (about 40 ms for a full HD frame instead of under 1).
+// Where the server offers shared pixmaps, a grab waits on no reply at all
+// and a grabber used again has the pointer watched on a thread of its own.
+#include "platform/x11cursor.h"
 #include "platform/x11pixels.h"
+#include "platform/x11sharedcopy.h"
 
 #include <QRect>
 #include <QString>
@@ -26,7 +30,7 @@ public:
     X11ScreenGrabber& operator=(const X11ScreenGrabber&) = delete;
 
     bool isValid() const { return pixels != nullptr; }
-    bool usesSharedMemory() const { return shmAddress != nullptr; }
+    bool usesSharedMemory() const { return shmAddress != nullptr || pixmapCopy.available(); }
     // The screen's pixels need converting (a 16- or 30-bit screen).
     bool converts() const { return !format.isBgrx(); }
     // Why the grabber has no buffer, or why the last grab failed.
@@ -58,6 +62,10 @@ private:
     unsigned char* shmAddress = nullptr;
     uint32_t shmSegment = 0;
     std::vector<unsigned char> ownBuffer;
+    // Copies without a reply, where the server offers shared pixmaps.
+    SharedPixmapCopy pixmapCopy;
+    PointerWatcher pointerWatcher;
+    int cursorGrabs = 0;
 
     // XFixes pointer image, fetched again only after the server says it changed.
     bool xfixes = false;

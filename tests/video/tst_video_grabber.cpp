@@ -94,6 +94,10 @@ void TestVideoGrabber::cursor()
     g.setDrawCursor(true);
     const QImage expected = withCursor(picture, pos);
     QTRY_COMPARE_WITH_TIMEOUT(grab(g), expected, 3000);
+    // A grabber in use has the pointer watched on a thread: a move shows.
+    const QPoint moved(pos.x() > 960 ? pos.x() - 300 : pos.x() + 300, pos.y());
+    QCursor::setPos(moved);
+    QTRY_COMPARE_WITH_TIMEOUT(grab(g), withCursor(picture, moved), 3000);
     g.setDrawCursor(false);
     QCOMPARE(grab(g), picture);
 }

@@ -20,6 +20,7 @@
 // Outside a namespace made by with-netns.sh the receiver listens on loopback.
 // The moving content, the flips and the receiver run as child processes, so
 // the CPU time measured here is the sender's alone.
+#include "capture/desktop_dxgicapture.h"
 #include "capture/desktop_namager.h"
 #include "capture/videoencoder.h"
 #include "capture/videopacket.h"
@@ -731,6 +732,7 @@ int main(int argc, char** argv)
     cli.addOption({"keep", "keep the logs of the receiver and the flips"});
     cli.addOption({"moving-only", "measure moving content only (to compare thread counts)"});
     cli.addOption({"trace-allocations", "print the call stacks of the capture thread's allocations"});
+    cli.addOption({"plain-grabber", "capture with the plain screen grabber, not the damage-driven one"});
     cli.process(app);
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         fprintf(stderr, "video-bench: needs an X display of 1920x1080 (see tests/harness/with-xvfb.sh)\n");
@@ -745,6 +747,8 @@ int main(int argc, char** argv)
     for (const QString& f : (quick ? QStringLiteral("20") : cli.value("fps")).split(','))
         fpsList << f.toInt();
     traceAllocations = cli.isSet("trace-allocations");
+    if (cli.isSet("plain-grabber"))
+        DuplicationManager::failInits = 1 << 30; // the sender falls back for good
 
     QTemporaryDir dir;
     dir.setAutoRemove(!cli.isSet("keep"));
@@ -809,8 +813,9 @@ int main(int argc, char** argv)
     endChild(animation);
     if (movingOnly) {
         for (const Result& x : results)
-            printf("x264 threads %d: capture to last byte %.2f ms (encode %.2f), CPU %.1f ms/frame, %.1f fps\n",
-                   x.threads, x.inHand, x.encode, x.cpuPerFrame, x.fps);
+            printf("x264 threads %d: capture to last byte %.2f ms (encode %.2f), CPU %.1f ms/frame, %.1f fps, "
+                   "%.2f heap allocations per frame on the capture thread\n",
+                   x.threads, x.inHand, x.encode, x.cpuPerFrame, x.fps, x.workerAllocsPerFrame);
         for (QProcess* p : {framed, annexb, sendSink})
             endChild(p);
         return 0;
