@@ -60,13 +60,6 @@ void DuplicationManager::saveVirtualMonitorPosition()
         ini.setValue(QStringLiteral("ExtendDesktopCoordinatesY"), v.y());
 }
 
-std::vector<QRect> DuplicationManager::selectOutputs() const
-{
-    std::vector<QRect> out;
-    pickOutputs(&out);
-    return out;
-}
-
 // Refills *out in place: once its capacity is there, a frame costs no heap.
 void DuplicationManager::pickOutputs(std::vector<QRect>* out) const
 {

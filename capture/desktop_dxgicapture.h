@@ -32,8 +32,6 @@ public:
         return 0;
     }
     void setDrawCursor(bool enabled);
-    // The selected monitors, as the engine last saw the layout.
-    std::vector<QRect> selectOutputs() const;
     // The union of the selected monitors (empty when none is selected).
     int getOutputRect(QRect* rect);
     // Copies the selected monitors into destination (destinationRect's

@@ -60,25 +60,25 @@ void XFixesCursor::refresh()
     free(r);
 }
 
-void XFixesCursor::draw(unsigned char* frame, int w, int h, int x, int y)
+bool XFixesCursor::shown()
 {
     if (!xfixes)
-        return;
+        return false;
     if (stale)
         refresh();
-    if (!visible)
-        return;
-    blendPremultiplied(frame, w, h, pixels.data(), width, height, x - hotX, y - hotY);
+    return visible;
+}
+
+void XFixesCursor::draw(unsigned char* frame, int w, int h, int x, int y)
+{
+    if (shown())
+        blendPremultiplied(frame, w, h, pixels.data(), width, height, x - hotX, y - hotY);
 }
 
 void XFixesCursor::coverage(int w, int h, int x, int y, int* left, int* top, int* cw, int* ch)
 {
     *left = *top = *cw = *ch = 0;
-    if (!xfixes)
-        return;
-    if (stale)
-        refresh();
-    if (!visible)
+    if (!shown())
         return;
     const int x0 = std::max(0, x - hotX), y0 = std::max(0, y - hotY);
     const int x1 = std::min(w, x - hotX + width), y1 = std::min(h, y - hotY + height);

@@ -27,6 +27,8 @@ public:
 
 private:
     void refresh();
+    // Fetches a changed shape first; false when nothing is to be drawn.
+    bool shown();
 
     xcb_connection_t* conn = nullptr;
     bool xfixes = false;

@@ -202,8 +202,9 @@ bool X11Duplication::isSharedFrame(const unsigned char* p) const
 bool X11Duplication::copyThroughPixmap(const std::vector<QRect>& areas, const QRect& united, unsigned char* clean)
 {
     const bool inPlace = isSharedFrame(clean);
-    if (inPlace && (pixmapCopy.pixmapWidth() != united.width() || !format.isBgrx()))
-        return false; // sharedFrame() was asked for another size
+    // A union of another size would move the memory under the frame.
+    if (inPlace && (pixmapCopy.pixmapWidth() != united.width() || pixmapCopy.pixmapHeight() != united.height()))
+        return false;
     if (!pixmapCopy.copy(areas.data(), static_cast<int>(areas.size()), united))
         return false;
     if (!inPlace)

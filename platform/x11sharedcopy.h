@@ -33,6 +33,7 @@ public:
     // nullptr when it cannot be made.
     unsigned char* exactly(int w, int h);
     int pixmapWidth() const { return width; }
+    int pixmapHeight() const { return height; }
 
     // Copies each area (root coordinates) to its place relative to
     // united's corner and waits until all are in memory (at most two

@@ -221,6 +221,10 @@ void TestSourcesDuplication::copyMethodsAgree()
     QVERIFY(memcmp(shared, b.data(), bytes) == 0);
     // Areas of another size never land in it.
     QCOMPARE(pixmap.acquire({QRect(0, 0, 8, 8)}, shared, 0, true), platform::X11Duplication::Error);
+    const QRect taller(united.x(), united.y() > 0 ? united.y() - 1 : united.y(), united.width(),
+                       united.height() + 1);
+    if (taller.bottom() < 1080)
+        QCOMPARE(pixmap.acquire({taller}, shared, 0, true), platform::X11Duplication::Error);
     // And it is the screen: a cell of the mosaic at both corners of the
     // first area.
     const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
