@@ -3,6 +3,7 @@
 #include "fake_receiver/discovery_flood.h"
 
 #include <QNetworkDatagram>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QtEndian>
 
@@ -74,11 +75,18 @@ void DiscoveryResponder::readPending(QUdpSocket* socket, quint16 port)
         socket->writeDatagram(reply, from, quint16(dg.senderPort()));
         emit replySent(port, reply, from);
         if (main && flood_ > 0) {
+            // The crowd comes once this receiver has had time to answer the
+            // alternate probe (50 ms after the main one) too: a sender drops
+            // a main answer read beside an unusable alternate datagram, so
+            // only the alternate answer reliably reaches it first.
             const int round = ++floodRound_;
-            const int n = sendDiscoveryFlood(from, quint16(dg.senderPort()), port, flood_, [round](int i) {
-                return QStringLiteral("Tarnquill:Crowd %1-%2:TQ-100:3.2:1:sn=0").arg(round).arg(i).toUtf8();
+            const quint16 toPort = quint16(dg.senderPort());
+            QTimer::singleShot(kFloodDelayMs, this, [this, from, toPort, port, round] {
+                const int n = sendDiscoveryFlood(from, toPort, port, flood_, [round](int i) {
+                    return QStringLiteral("Tarnquill:Crowd %1-%2:TQ-100:3.2:1:sn=0").arg(round).arg(i).toUtf8();
+                });
+                emit floodSent(n);
             });
-            emit floodSent(n);
         }
     }
 }

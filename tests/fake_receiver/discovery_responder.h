@@ -59,6 +59,7 @@ private:
     QByteArray mainReply_, altReply_;
     bool answerMain_ = true, answerAlt_ = true;
     int flood_ = 0;
+    static constexpr int kFloodDelayMs = 150;
     int floodRound_ = 0;
     Hook hook;
 };
