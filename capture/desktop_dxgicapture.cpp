@@ -183,7 +183,9 @@ int DuplicationManager::copyOutputFrame(uint32_t* destination, const QRect& dest
         restoreUnderPointer(destination, dw);
         if (drawCursorEnabled && pointerKnown) {
             saveUnderPointer(destination, dw, dh, px - u.x(), py - u.y());
-            dup->drawCursor(reinterpret_cast<unsigned char*>(destination), dw, dh, px - u.x(), py - u.y());
+            // The shape whose area was kept, even if the reader has just
+            // heard of a new one: all it covers can be restored.
+            dup->drawCursor(reinterpret_cast<unsigned char*>(destination), dw, dh, px - u.x(), py - u.y(), true);
         }
     } else if (u.width() <= dw && u.height() <= dh) {
         for (int y = 0; y < u.height(); ++y)

@@ -60,18 +60,18 @@ void XFixesCursor::refresh()
     free(r);
 }
 
-bool XFixesCursor::shown()
+bool XFixesCursor::shown(bool keepShape)
 {
     if (!xfixes)
         return false;
-    if (stale)
+    if (stale && !keepShape)
         refresh();
     return visible;
 }
 
-void XFixesCursor::draw(unsigned char* frame, int w, int h, int x, int y)
+void XFixesCursor::draw(unsigned char* frame, int w, int h, int x, int y, bool keepShape)
 {
-    if (shown())
+    if (shown(keepShape))
         blendPremultiplied(frame, w, h, pixels.data(), width, height, x - hotX, y - hotY);
 }
 

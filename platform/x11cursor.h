@@ -19,7 +19,9 @@ public:
     // True when the event was a shape change (handled here).
     bool handleEvent(const xcb_generic_event_t* ev);
     // Draws the pointer whose hot spot is at (x, y) of the frame.
-    void draw(unsigned char* frame, int width, int height, int x, int y);
+    // keepShape: draw the shape coverage() just measured, even if a newer
+    // one was announced since (it comes with the next call).
+    void draw(unsigned char* frame, int width, int height, int x, int y, bool keepShape = false);
     // The part of a width x height frame that draw() would touch; empty
     // (w or h 0) when nothing would be drawn.
     void coverage(int width, int height, int x, int y, int* left, int* top, int* w, int* h);
@@ -27,8 +29,9 @@ public:
 
 private:
     void refresh();
-    // Fetches a changed shape first; false when nothing is to be drawn.
-    bool shown();
+    // Fetches a changed shape first (unless keepShape); false when nothing
+    // is to be drawn.
+    bool shown(bool keepShape = false);
 
     xcb_connection_t* conn = nullptr;
     bool xfixes = false;

@@ -67,7 +67,10 @@ public:
     // The pointer position in root coordinates, at most 10 ms old; false
     // when unknown.
     bool pointer(int* x, int* y);
-    void drawCursor(unsigned char* frame, int w, int h, int x, int y) { cursor.draw(frame, w, h, x, y); }
+    void drawCursor(unsigned char* frame, int w, int h, int x, int y, bool keepShape = false)
+    {
+        cursor.draw(frame, w, h, x, y, keepShape);
+    }
     void cursorCoverage(int w, int h, int x, int y, int* left, int* top, int* cw, int* ch)
     {
         cursor.coverage(w, h, x, y, left, top, cw, ch);
