@@ -103,7 +103,8 @@ private:
     int grabs = 0;
     QString error;
 
-    // Shared with the reader and the watcher; guarded by `lock`.
+    // Shared with the reader thread; guarded by `lock` (the pointer
+    // watcher only wakes `changed`).
     std::mutex lock;
     std::condition_variable changed;
     bool damaged = false;
