@@ -6,6 +6,7 @@
 #include "platform/process.h"
 #include "ui/main/halvu_mainwindow.h"
 
+#include <QIcon>
 #include <QScreen>
 #include <QDir>
 #include <QStandardPaths>
@@ -18,6 +19,10 @@ int main(int argc, char* argv[])
     SingleApplication app(argc, argv, false, SingleApplication::User, 100);
     QCoreApplication::setApplicationName(QStringLiteral("Lumivex"));
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    // The same drawing as the menu entry's icon; the desktop file name lets
+    // docks and task bars match the window to that entry.
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/res/res/icon.png")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.lumivex.Lumivex"));
 
     loadStyleSheet(QStringLiteral("blue"));
     loadTranslator();

@@ -56,13 +56,16 @@ QString translationFileForLanguage(uint16_t id)
     }
 }
 
-void loadTranslator()
+QTranslator* loadTranslator()
 {
     const uint16_t id = platform::userDefaultUILanguage();
     auto* translator = new QTranslator;
-    // There is no Arabic file: the source texts show then.
-    translator->load(translationFileForLanguage(id), QString(), QString(), QString());
+    // The source texts are keys, not words: a language without a table of
+    // its own (Arabic) reads English rather than "str_..." everywhere.
+    if (!translator->load(translationFileForLanguage(id), QString(), QString(), QString()))
+        translator->load(QStringLiteral(":/res/res/en.qm"));
     QCoreApplication::installTranslator(translator);
+    return translator;
 }
 
 void showMessageBox(QString text)

@@ -2,10 +2,13 @@
 #include <QString>
 #include <cstdint>
 
+class QTranslator;
 class QWidget;
 
 void loadStyleSheet(const QString& name);
-void loadTranslator();
+// Installs the translation for the user's language (English when the
+// language has none) and returns it; the application keeps it.
+QTranslator* loadTranslator();
 // The translation resource for a Windows user-interface language id.
 QString translationFileForLanguage(uint16_t languageId);
 void showMessageBox(QString text);

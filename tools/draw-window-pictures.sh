@@ -57,6 +57,17 @@ wifi_arcs() {
      -stroke none -fill "$c" -draw "circle $cx,$by $cx,$(( by - w ))" "$3"
 }
 wifi_arcs 28 "$BLUE" wifi.png
+
+# A wired network: a cable plug (body, latch and contacts) on its cable.
+# wired_plug size colour file
+wired_plug() {
+  local s=$1 k
+  k=$(awk "BEGIN{print $1/28}")
+  $C -size "${s}x${s}" xc:none \
+     -draw "scale $k,$k fill '$2' roundrectangle 7,3 21,16 2,2 rectangle 11,16 17,20 rectangle 12,20 16,27" \
+     -draw "scale $k,$k fill white rectangle 10,5 11,9 rectangle 13,5 14,9 rectangle 16,5 17,9" "$3"
+}
+wired_plug 28 "$BLUE" wired.png
 wifi_arcs 200 "$GREY" /tmp/lumivex-wifi-grey.png
 $C /tmp/lumivex-wifi-grey.png -fill '#E04343' -stroke white -strokewidth 4 -draw 'circle 150,150 150,122' \
    -stroke white -strokewidth 8 -draw 'line 138,138 162,162' -draw 'line 162,138 138,162' $FIT wifi_disconnect.png

@@ -320,7 +320,7 @@ private slots:
         modes.at(1)->trigger();  // extended desktop
         QCOMPARE(readExtendScreenEnable(), 1);
         QCOMPARE(platform::monitorCount(), 2);
-        QCOMPARE(w->form()->btn_mirror_select_text->text(), QStringLiteral("Extended projection"));
+        QCOMPARE(w->form()->btn_mirror_select_text->text(), QStringLiteral("Extended screen"));
         modes.at(0)->trigger();  // back to the whole desktop
         QCOMPARE(readExtendScreenEnable(), 0);
         QCOMPARE(platform::monitorCount(), 1);

@@ -105,16 +105,34 @@ private slots:
         QVERIFY(!tr.translate("messageBox", "str_ok").isEmpty());
     }
 
-    void arabicShowsSourceKeys()
+    // The form texts are keys: a language with no table of its own must
+    // read English, never "str_...".
+    void languageWithoutTableReadsEnglish_data()
     {
-        qputenv("LANG", "ar_SA.UTF-8");
-        loadTranslator();
-        QCOMPARE(QObject::tr("str_already_running"), QStringLiteral("str_already_running"));
+        QTest::addColumn<QByteArray>("lang");
+        QTest::newRow("ar_SA") << QByteArray("ar_SA.UTF-8");
+        QTest::newRow("ar_EG") << QByteArray("ar_EG.UTF-8");
+        QTest::newRow("bare ar") << QByteArray("ar");
+        QTest::newRow("ja_JP") << QByteArray("ja_JP.UTF-8");
+        QTest::newRow("unknown") << QByteArray("xx_YY.UTF-8");
+    }
+    void languageWithoutTableReadsEnglish()
+    {
+        QFETCH(QByteArray, lang);
+        qunsetenv("LC_ALL");
+        qunsetenv("LC_MESSAGES");
+        qputenv("LANG", lang);
+        QScopedPointer<QTranslator> installed(loadTranslator());
+        QVERIFY(installed);
+        QVERIFY(!installed->isEmpty());
+        QCOMPARE(QObject::tr("str_already_running"), QStringLiteral("Application is running!"));
         messageBox box;
         box.setVersionText();
-        QCOMPARE(box.form()->label_title->text(), QStringLiteral("Trelvo"));
-        QCOMPARE(box.form()->btn_ok->text(), QStringLiteral("str_ok"));
-        QCOMPARE(box.form()->label_middle->text(), QStringLiteral("str_versionv3.0.12"));
+        QCOMPARE(box.form()->label_title->text(), QStringLiteral("Lumivex"));
+        QCOMPARE(box.form()->btn_ok->text(), QStringLiteral("OK"));
+        QCOMPARE(box.form()->label_middle->text(), QStringLiteral("Version: v3.0.12"));
+        qApp->removeTranslator(installed.data());
+        qunsetenv("LANG");
     }
 
     void englishAboutBox()
@@ -124,7 +142,7 @@ private slots:
         qApp->installTranslator(&tr);
         auto* box = new messageBox(nullptr);
         box->setVersionText();
-        QCOMPARE(box->form()->label_middle->text(), QString::fromUtf8("Version：v3.0.12"));
+        QCOMPARE(box->form()->label_middle->text(), QStringLiteral("Version: v3.0.12"));
         QCOMPARE(box->form()->btn_ok->text(), QStringLiteral("OK"));
         QCOMPARE(box->form()->label_title->text(), QStringLiteral("Lumivex"));
         QVERIFY(box->testAttribute(Qt::WA_DeleteOnClose));

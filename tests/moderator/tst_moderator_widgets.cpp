@@ -45,39 +45,39 @@ QList<SetterCase> setterCases()
 {
     const QString p = QStringLiteral("Pad");
     const QString accept = QStringLiteral("ACCEPT"), refuse = QStringLiteral("REFUSE");
-    const QString share = QStringLiteral("ScreenShare");
+    const QString share = QStringLiteral("Screen Sharing");
     return {
-        {"file", [p](DialogMainControl& d) { d.setFileRequest(p); }, {}, "Do you agree Pad to share documents?", accept, true, refuse, true},
-        {"picture", [p](DialogMainControl& d) { d.setPictureRequest(p); }, {}, "Do you agree Pad to share images?", accept, true, refuse, true},
-        {"music", [p](DialogMainControl& d) { d.setMusicRequest(p); }, {}, "Do you agree Pad to share audio?", accept, true, refuse, true},
-        {"video", [p](DialogMainControl& d) { d.setVideoRequest(p); }, {}, "Do you agree Pad to share video?", accept, true, refuse, true},
-        {"remote", [p](DialogMainControl& d) { d.setRemoteRequest(p); }, {}, "Do you agree Pad to start the remote control?", accept, true, refuse, true},
-        {"apk", [p](DialogMainControl& d) { d.setApkRequest(p); }, {}, "Do you agree Pad to install an APK?", accept, true, refuse, true},
-        {"camera", [p](DialogMainControl& d) { d.setCameraRequest(p); }, {}, "Do you want Pad to share camera projection?", accept, true, refuse, true},
-        {"cast", [p](DialogMainControl& d) { d.setCastRequest(p); }, {}, "Pad is asking to share screen.", accept, true, refuse, true},
-        {"fullscreen", [p](DialogMainControl& d) { d.setFullScreenRequest(p); }, share, QString::fromUtf8("Pad is asking for full screen display。"), accept, true, refuse, false},
-        {"cancelfullscreen", [p](DialogMainControl& d) { d.setCancelFullScreenRequest(p); }, share, "Do you agree Pad to quit full screen dispaly?", accept, true, refuse, false},
-        {"control", [p](DialogMainControl& d) { d.setControlRequest(p); }, {}, "Do you agree with Pad to control?", accept, true, refuse, true},
-        {"annotate", [p](DialogMainControl& d) { d.setAnnotateRequest(p); }, {}, "Do you agree with Pad to annotation?", accept, true, refuse, true},
-        {"download", [p](DialogMainControl& d) { d.setDownloadFileRequest(p); }, {}, QString::fromUtf8("Do you agree with Pad to share files？"), accept, true, refuse, true},
-        {"sharescreen", [p](DialogMainControl& d) { d.setShareScreenRequest(p); }, {}, "Pad is asking to share screen.", accept, true, refuse, false},
-        {"sharefullscreen", [p](DialogMainControl& d) { d.setShareFullScreenRequest(p); }, {}, QString::fromUtf8("Pad is asking for full screen display。"), accept, true, refuse, false},
-        {"invitation", [p](DialogMainControl& d) { d.setCastInvitation(p); }, share, "Pad is asking you to share your screen", accept, true, refuse, false},
+        {"file", [p](DialogMainControl& d) { d.setFileRequest(p); }, {}, "Allow Pad to share documents?", accept, true, refuse, true},
+        {"picture", [p](DialogMainControl& d) { d.setPictureRequest(p); }, {}, "Allow Pad to share images?", accept, true, refuse, true},
+        {"music", [p](DialogMainControl& d) { d.setMusicRequest(p); }, {}, "Allow Pad to share audio?", accept, true, refuse, true},
+        {"video", [p](DialogMainControl& d) { d.setVideoRequest(p); }, {}, "Allow Pad to share video?", accept, true, refuse, true},
+        {"remote", [p](DialogMainControl& d) { d.setRemoteRequest(p); }, {}, "Allow Pad to start remote control?", accept, true, refuse, true},
+        {"apk", [p](DialogMainControl& d) { d.setApkRequest(p); }, {}, "Allow Pad to install an APK?", accept, true, refuse, true},
+        {"camera", [p](DialogMainControl& d) { d.setCameraRequest(p); }, {}, "Allow Pad to share the camera?", accept, true, refuse, true},
+        {"cast", [p](DialogMainControl& d) { d.setCastRequest(p); }, {}, "Pad is asking to share the screen.", accept, true, refuse, true},
+        {"fullscreen", [p](DialogMainControl& d) { d.setFullScreenRequest(p); }, share, QStringLiteral("Pad is asking to share the screen in full screen."), accept, true, refuse, false},
+        {"cancelfullscreen", [p](DialogMainControl& d) { d.setCancelFullScreenRequest(p); }, share, "Allow Pad to leave full screen?", accept, true, refuse, false},
+        {"control", [p](DialogMainControl& d) { d.setControlRequest(p); }, {}, "Allow Pad to control the receiver screen?", accept, true, refuse, true},
+        {"annotate", [p](DialogMainControl& d) { d.setAnnotateRequest(p); }, {}, "Allow Pad to annotate?", accept, true, refuse, true},
+        {"download", [p](DialogMainControl& d) { d.setDownloadFileRequest(p); }, {}, QStringLiteral("Allow Pad to share files?"), accept, true, refuse, true},
+        {"sharescreen", [p](DialogMainControl& d) { d.setShareScreenRequest(p); }, {}, "Pad is asking to share the screen.", accept, true, refuse, false},
+        {"sharefullscreen", [p](DialogMainControl& d) { d.setShareFullScreenRequest(p); }, {}, QStringLiteral("Pad is asking to share the screen in full screen."), accept, true, refuse, false},
+        {"invitation", [p](DialogMainControl& d) { d.setCastInvitation(p); }, share, "Pad is asking you to share your screen.", accept, true, refuse, false},
         {"transferhost", [](DialogMainControl& d) { d.setTransferHostRequest(); }, {}, "Would you like to be the administrator?", "OK", true, refuse, false},
-        {"assignhost", [p](DialogMainControl& d) { d.setAssignHostConfirm(named(p)); }, {}, "Do you want to assign administrator to Pad ?", "ASSIGN", true, refuse, false},
-        {"assignfull", [p](DialogMainControl& d) { d.setAssignFullScreenConfirm(named(p, 2)); }, "Full screen", "Do you want to ask Pad for full screen display?", "OK", true, "CANCEL", false},
-        {"assignfullstop", [p](DialogMainControl& d) { d.setAssignFullScreenConfirm(named(p, 1)); }, "Full screen", "Do you want Pad to quit full screen display?", "OK", true, "CANCEL", false},
-        {"waitshare", [](DialogMainControl& d) { d.setWaitingScreenShare(); }, share, QString::fromUtf8("Waiting for sharing screen…"), "CANCEL", false, {}, false},
-        {"waitanno", [](DialogMainControl& d) { d.setWaitingAnnotate(); }, "Annotate", "Waiting for host annotation authorization...", "CANCEL", false, {}, false},
-        {"waitmirror", [](DialogMainControl& d) { d.setWaitingMirror(); }, "Screen Mirror", "Waiting for host mirroring authorization...", "CANCEL", false, {}, false},
-        {"waitdownloads", [](DialogMainControl& d) { d.setWaitingDownloads(); }, "Downloads", "Waiting for permission to share files...", "CANCEL", false, {}, false},
+        {"assignhost", [p](DialogMainControl& d) { d.setAssignHostConfirm(named(p)); }, {}, "Make Pad the administrator?", "ASSIGN", true, refuse, false},
+        {"assignfull", [p](DialogMainControl& d) { d.setAssignFullScreenConfirm(named(p, 2)); }, "Full screen", "Show Pad in full screen?", "OK", true, "CANCEL", false},
+        {"assignfullstop", [p](DialogMainControl& d) { d.setAssignFullScreenConfirm(named(p, 1)); }, "Full screen", "Ask Pad to leave full screen?", "OK", true, "CANCEL", false},
+        {"waitshare", [](DialogMainControl& d) { d.setWaitingScreenShare(); }, share, QString::fromUtf8("Waiting to share the screen…"), "CANCEL", false, {}, false},
+        {"waitanno", [](DialogMainControl& d) { d.setWaitingAnnotate(); }, "Annotate", QString::fromUtf8("Waiting for the administrator to allow annotation…"), "CANCEL", false, {}, false},
+        {"waitmirror", [](DialogMainControl& d) { d.setWaitingMirror(); }, "Receiver Screen", QString::fromUtf8("Waiting for the administrator to allow the receiver screen…"), "CANCEL", false, {}, false},
+        {"waitdownloads", [](DialogMainControl& d) { d.setWaitingDownloads(); }, "Downloads", QString::fromUtf8("Waiting for permission to share files…"), "CANCEL", false, {}, false},
         {"waitfull", [](DialogMainControl& d) { d.setWaitingFullScreen(); }, {}, QString::fromUtf8("Waiting for confirmation…"), "CANCEL", false, {}, true},
-        {"waitcancelfull", [](DialogMainControl& d) { d.setWaitingCancelFullScreen(); }, {}, "Waiting for quitting full screen dispaly.", "CANCEL", false, {}, true},
+        {"waitcancelfull", [](DialogMainControl& d) { d.setWaitingCancelFullScreen(); }, {}, QString::fromUtf8("Waiting to leave full screen…"), "CANCEL", false, {}, true},
         {"refused", [](DialogMainControl& d) { d.setRefused(); }, {}, "Request refused", "OK", false, {}, true},
-        {"timeout", [](DialogMainControl& d) { QMetaObject::invokeMethod(&d, "setTimeOut"); }, {}, "Request timeout", "OK", false, {}, true},
-        {"failed", [](DialogMainControl& d) { QMetaObject::invokeMethod(&d, "setWaitingfailed"); }, {}, "Request refused! Please try again.", "OK", false, {}, true},
+        {"timeout", [](DialogMainControl& d) { QMetaObject::invokeMethod(&d, "setTimeOut"); }, {}, "The request timed out", "OK", false, {}, true},
+        {"failed", [](DialogMainControl& d) { QMetaObject::invokeMethod(&d, "setWaitingfailed"); }, {}, "Request refused. Please try again.", "OK", false, {}, true},
         {"disconnected", [](DialogMainControl& d) { d.setDisconnected(); }, {}, "Disconnected", "OK", false, {}, true},
-        {"fullnow", [](DialogMainControl& d) { d.setFullScreenNow(); }, {}, "It's fullscreen now.", "OK", false, {}, true},
+        {"fullnow", [](DialogMainControl& d) { d.setFullScreenNow(); }, {}, "You are in full screen now.", "OK", false, {}, true},
     };
 }
 
@@ -144,11 +144,11 @@ private slots:
         // Cancel again, a notice hides it.
         d.setWaitingScreenShare();
         d.setRefused();
-        QCOMPARE(d.titleText(), QStringLiteral("ScreenShare"));
+        QCOMPARE(d.titleText(), QStringLiteral("Screen Sharing"));
         QVERIFY(!child<QPushButton>(&d, "pushButton_cancel")->isVisibleTo(&d));
         d.setFileRequest(QStringLiteral("Pad"));
         QVERIFY(child<QPushButton>(&d, "pushButton_cancel")->isVisibleTo(&d));
-        QCOMPARE(d.titleText(), QStringLiteral("ScreenShare"));
+        QCOMPARE(d.titleText(), QStringLiteral("Screen Sharing"));
         // The box is frameless and modal while it shows.
         QVERIFY(d.windowFlags().testFlag(Qt::FramelessWindowHint));
         QVERIFY(d.testAttribute(Qt::WA_ShowModal));
@@ -189,7 +189,7 @@ private slots:
         QFETCH(QString, shown);
         DialogMainControl d;
         d.setControlRequest(name);
-        QCOMPARE(d.contentText(), QStringLiteral("Do you agree with %1 to control?").arg(shown));
+        QCOMPARE(d.contentText(), QStringLiteral("Allow %1 to control the receiver screen?").arg(shown));
         QCOMPARE(child<QLabel>(&d, "label_content")->textFormat(), Qt::PlainText);
         QCOMPARE(child<QLabel>(&d, "label_title")->textFormat(), Qt::PlainText);
 
@@ -213,7 +213,7 @@ private slots:
         DialogMainControl d;
         d.setControlRequest(name);
         auto* content = child<QLabel>(&d, "label_content");
-        const QString shown = d.contentText().section(QLatin1Char(' '), 4, 4);
+        const QString shown = d.contentText().section(QLatin1Char(' '), 1, 1);
         QVERIFY(shown.endsWith(QChar(0x2026)));
         QVERIFY(content->fontMetrics().horizontalAdvance(shown) <= content->width());
         QVERIFY(boxProblems(&d).isEmpty());
@@ -299,7 +299,7 @@ private slots:
         for (int i = 0; i < 2; ++i) {
             click(&row, "pushButton_authorize");
             QVERIFY(row.hostConfirmation()->isVisible());
-            QCOMPARE(row.hostConfirmation()->contentText(), QStringLiteral("Do you want to assign administrator to Tab ?"));
+            QCOMPARE(row.hostConfirmation()->contentText(), QStringLiteral("Make Tab the administrator?"));
             click(row.hostConfirmation(), "pushButton_ok");
         }
         QCOMPARE(clicks.actions, (QList<int>{ACTION_ASSIGN_HOST, ACTION_ASSIGN_HOST}));
@@ -379,10 +379,10 @@ private slots:
     {
         QTest::addColumn<int>("castType");
         QTest::addColumn<QString>("text");
-        const char* texts[] = {"File screen request", "Image screen request", "Music screen request",
-                               "Video screen request", "Remote control request", "APK installation request",
-                               "Camera screen request", "Screencast request", "Exclusive full screen request",
-                               "Cancel exclusive full screen request", "Control request", "Annotation request",
+        const char* texts[] = {"Document sharing request", "Image sharing request", "Music sharing request",
+                               "Video sharing request", "Remote control request", "APK installation request",
+                               "Camera sharing request", "Screen sharing request", "Full screen request",
+                               "Request to leave full screen", "Control request", "Annotation request",
                                "File sharing request"};
         for (int i = 0; i <= 12; ++i)
             QTest::newRow(texts[i]) << i << QString::fromLatin1(texts[i]);
@@ -521,7 +521,8 @@ private slots:
         QCOMPARE(child<QLabel>(&notice, "label_context")->textFormat(), Qt::PlainText);
         QVERIFY(!child<QPushButton>(&notice, "pushButton_cancel")->isVisible());
         QVERIFY(notice.testAttribute(Qt::WA_ShowModal));
-        QCOMPARE(child<QPushButton>(&notice, "pushButton_ok")->text(), QStringLiteral("ASSIGN"));
+        // The notice's button acknowledges: "OK", as in the other languages.
+        QCOMPARE(child<QPushButton>(&notice, "pushButton_ok")->text(), QStringLiteral("OK"));
         click(&notice, "pushButton_ok");
         QVERIFY(!notice.isVisible());
         QVERIFY(notice.noticeText().isEmpty());

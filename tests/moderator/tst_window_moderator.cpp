@@ -186,11 +186,11 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("question");
-        QTest::newRow("cast") << 7 << int(ST_REQUEST_CAST) << "Tab is asking to share screen.";
-        QTest::newRow("documents") << 0 << int(ST_REQUEST_FILE) << "Do you agree Tab to share documents?";
-        QTest::newRow("full screen") << 8 << int(ST_REQUEST_FULLSCREEN) << QString::fromUtf8("Tab is asking for full screen display。");
-        QTest::newRow("control") << 10 << int(ST_REQUEST_CONTROL) << "Do you agree with Tab to control?";
-        QTest::newRow("file sharing") << 12 << int(ST_REQUEST_DOWNLOAD) << QString::fromUtf8("Do you agree with Tab to share files？");
+        QTest::newRow("cast") << 7 << int(ST_REQUEST_CAST) << "Tab is asking to share the screen.";
+        QTest::newRow("documents") << 0 << int(ST_REQUEST_FILE) << "Allow Tab to share documents?";
+        QTest::newRow("full screen") << 8 << int(ST_REQUEST_FULLSCREEN) << QStringLiteral("Tab is asking to share the screen in full screen.");
+        QTest::newRow("control") << 10 << int(ST_REQUEST_CONTROL) << "Allow Tab to control the receiver screen?";
+        QTest::newRow("file sharing") << 12 << int(ST_REQUEST_DOWNLOAD) << QStringLiteral("Allow Tab to share files?");
     }
 
     void aClientsRequestIsPutToTheHost()
@@ -224,7 +224,7 @@ private slots:
                 QVERIFY(!d->isVisible());
         // A later question without a name of its own shows the kept one.
         invite(w, 1, QStringLiteral("{\"castType\":1}"));
-        QCOMPARE(w.requestDialog(ST_REQUEST_PICTURE)->contentText(), QStringLiteral("Do you agree Other to share images?"));
+        QCOMPARE(w.requestDialog(ST_REQUEST_PICTURE)->contentText(), QStringLiteral("Allow Other to share images?"));
     }
 
     void hostOfferAndInvitation()
@@ -244,7 +244,7 @@ private slots:
         deal(w, 2, QStringLiteral("{\"castInvitation\":\"Host <i>PC</i>\"}"));
         DialogMainControl* inv = w.requestDialog(ST_CAST_INVITATION);
         QVERIFY(inv->isVisible());
-        QCOMPARE(inv->contentText(), QStringLiteral("Host <i>PC</i> is asking you to share your screen"));
+        QCOMPARE(inv->contentText(), QStringLiteral("Host <i>PC</i> is asking you to share your screen."));
         modtest::click(inv, "pushButton_cancel");
         QCOMPARE(plain.count(), 1);
         QCOMPARE(plain.at(0), (QList<QVariant>{2, false}));
@@ -261,7 +261,7 @@ private slots:
         QCOMPARE(last(plain), (QList<QVariant>{3, true}));
         DialogMainControl* wait = w.waitingNotice();
         QVERIFY(wait->isVisible());
-        QCOMPARE(wait->titleText(), QStringLiteral("ScreenShare"));
+        QCOMPARE(wait->titleText(), QStringLiteral("Screen Sharing"));
         QVERIFY(!modtest::child<QPushButton>(wait, "pushButton_cancel")->isVisible());
         modtest::click(wait, "pushButton_ok");  // reads "CANCEL"
         QCOMPARE(last(plain), (QList<QVariant>{4, true}));
@@ -285,7 +285,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w.timeoutDialog()->isVisible(), 14000);
         // A coarse timer may fire up to 5 % early.
         QVERIFY2(waited.elapsed() >= 10400, qPrintable(QStringLiteral("the notice came after %1 ms").arg(waited.elapsed())));
-        QCOMPARE(w.timeoutDialog()->contentText(), QStringLiteral("Request timeout"));
+        QCOMPARE(w.timeoutDialog()->contentText(), QStringLiteral("The request timed out"));
         QVERIFY(!w.waitingNotice()->isVisible());
         windowtest::screenshot(*w.timeoutDialog(), QStringLiteral("window-request-timeout"));
         // A late answer starts nothing.
@@ -327,7 +327,7 @@ private slots:
         // Downloads on an older receiver: not supported.
         invoke(w, "receiveServerVersionCodeSlot", 1);
         QTest::mouseClick(w.form()->btn_downloads, Qt::LeftButton);
-        QCOMPARE(notice->noticeText().left(35), QStringLiteral("Your connecting device does not sup"));
+        QCOMPARE(notice->noticeText().left(35), QStringLiteral("The connected receiver does not sup"));
         modtest::click(notice, "pushButton_ok");
         // Full screen: asked every time, the state decides which request.
         plain.clear();

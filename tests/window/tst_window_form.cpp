@@ -95,13 +95,14 @@ private slots:
         QCOMPARE(ui.pushButton_mirrorStop->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
 
         // The digit edits: two of length 2, four of length 1; only the first
-        // takes the focus by itself; only the third is bold.
+        // is a Tab stop, the others take the focus by a click (to type over
+        // a digit); only the third is bold.
         LineEdit* edits[] = {ui.lineEdit_01, ui.lineEdit_02, ui.lineEdit_03,
                              ui.lineEdit_04, ui.lineEdit_05, ui.lineEdit_06};
         const int maxLength[] = {2, 2, 1, 1, 1, 1};
         for (int i = 0; i < 6; ++i) {
             QCOMPARE(edits[i]->maxLength(), maxLength[i]);
-            QCOMPARE(edits[i]->focusPolicy(), i == 0 ? Qt::StrongFocus : Qt::NoFocus);
+            QCOMPARE(edits[i]->focusPolicy(), i == 0 ? Qt::StrongFocus : Qt::ClickFocus);
             QCOMPARE(edits[i]->font().bold(), i == 2);
             QCOMPARE(edits[i]->parentWidget(), ui.page_2);
         }
@@ -201,8 +202,10 @@ private slots:
         if (lang == QLatin1String("en")) {
             QCOMPARE(ui.pushButton_pinCode->text(), QStringLiteral("Enter PIN to connect"));
             QCOMPARE(ui.label_connect_error->text(),
-                     QStringLiteral("Incorrect password or not connect to the same network"));
-            QCOMPARE(ui.btn_preview->text(), QStringLiteral("Screen Mirror"));
+                     QStringLiteral("Could not connect. Check the PIN and that the receiver is on the same network."));
+            // Casting and watching the receiver's screen are two things.
+            QCOMPARE(ui.btn_preview->text(), QStringLiteral("Receiver Screen"));
+            QCOMPARE(ui.label_mirror->text(), QStringLiteral("Screen Sharing"));
         }
         if (lang == QLatin1String("de"))
             QCOMPARE(QCoreApplication::translate("devItem", "Connect"), QStringLiteral("Verbinden"));

@@ -67,7 +67,7 @@ private slots:
             DialogChangeName* dialog = w.changeNameDialogForTests();
             QVERIFY(dialog->isVisible());
             QVERIFY(dialog->isModal());
-            QCOMPARE(dialog->form()->lineEdit->text(), QHostInfo::localHostName().left(13));
+            QCOMPARE(dialog->form()->lineEdit->text(), QHostInfo::localHostName().left(64));
             // Closing with the cross keeps the host name.
             QTest::mouseClick(dialog->form()->btn_close, Qt::LeftButton);
             QCOMPARE(machineDisplayName(), QHostInfo::localHostName());
@@ -180,7 +180,7 @@ private slots:
         status(w, ST_CONNECT_FAILED);
         QVERIFY(ui->widget_loading->isHidden());
         QCOMPARE(ui->label_connect_error->text(),
-                 QStringLiteral("Incorrect password or not connect to the same network"));
+                 QStringLiteral("Could not connect. Check the PIN and that the receiver is on the same network."));
         status(w, ST_PASSWORD_REQUIRED);
         QVERIFY(ui->lineEdit_01->isVisible());
         QCOMPARE(ui->label_connect_msg->text(), QStringLiteral("Enter the PIN shown on the receiver"));
@@ -190,7 +190,7 @@ private slots:
         QCOMPARE(w.currentPage(), int(PAGE_ALREADY_CONNECTED));
         QVERIFY(ui->label_connect_error->text().isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(w.currentPage(), int(PAGE_CONNECTED), 2000);
-        QCOMPARE(ui->btn_mirror_select_text->text(), QStringLiteral("Share computer full screen"));
+        QCOMPARE(ui->btn_mirror_select_text->text(), QStringLiteral("Share the whole screen"));
         // Without the moderator bit the moderator buttons stay away.
         QVERIFY(ui->btn_controlPanel->isHidden());
         // Disconnect within the pause: the late code 4 does nothing.
@@ -247,7 +247,7 @@ private slots:
         for (int i = 0; i < 6; ++i)
             QTest::keyClick(focused(), Qt::Key(Qt::Key_1 + i));
         QTRY_COMPARE_WITH_TIMEOUT(ui->label_connect_error->text(),
-                                  QStringLiteral("Incorrect password or not connect to the same network"), 10000);
+                                  QStringLiteral("Could not connect. Check the PIN and that the receiver is on the same network."), 10000);
         for (LineEdit* e : edits) {
             QVERIFY(e->isEnabled());
             QCOMPARE(e->text(), QString());

@@ -152,7 +152,7 @@ private slots:
         t.start();
         typePin(w, pincode::pinForAddress(peerIp));
         QTRY_COMPARE_WITH_TIMEOUT(w.form()->label_connect_error->text(),
-                                  QStringLiteral("Incorrect password or not connect to the same network"), 10000);
+                                  QStringLiteral("Could not connect. Check the PIN and that the receiver is on the same network."), 10000);
         QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(w.currentPage(), int(PAGE_PIN));
         QCOMPARE(statuses.size(), 2);
@@ -381,7 +381,7 @@ private slots:
         QCOMPARE(statuses.size(), 1);
         QCOMPARE(statuses.first().first().toInt(), int(ST_CONNECT_FAILED));
         QCOMPARE(w.form()->label_connect_error->text(),
-                 QStringLiteral("Incorrect password or not connect to the same network"));
+                 QStringLiteral("Could not connect. Check the PIN and that the receiver is on the same network."));
     }
 };
 

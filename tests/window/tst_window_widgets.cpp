@@ -82,6 +82,7 @@ private slots:
         QCOMPARE(dialog.form()->label_title->text(), QStringLiteral("Reconnecting"));
         QCOMPARE(dialog.form()->btn_ok->text(), QStringLiteral("Cancel"));
         dialog.setReconnecting(true);
+        QSignalSpy gaveUp(&dialog, &ConnectingDialog::gaveUp);
 
         // The first attempt runs the dialog modally; the later ones arrive
         // from inside that loop, as status signals would.
@@ -98,9 +99,11 @@ private slots:
         });
         dialog.nextAttempt();
         QCOMPARE(texts.size(), 20);
-        QCOMPARE(texts.at(2), QStringLiteral("Connection error, trying to reconnect!Connecting: 3 (Total : 20)"));
-        QVERIFY(texts.last().contains(QStringLiteral(": 20 (Total : 20)")));
+        QCOMPARE(texts.at(2), QStringLiteral("Connection lost. Reconnecting: attempt 3 of 20"));
+        QCOMPARE(texts.last(), QStringLiteral("Connection lost. Reconnecting: attempt 20 of 20"));
         QVERIFY(flagAtTwenty);
+        // Ended by itself: the window is told, so that it can say so.
+        QCOMPARE(gaveUp.count(), 1);
         QVERIFY(!dialog.isVisible());
         QVERIFY(!dialog.isReconnecting());
         QCOMPARE(dialog.attempt(), 0);
@@ -112,7 +115,16 @@ private slots:
             dialog.stopReconnecting();
         });
         dialog.nextAttempt();
-        QVERIFY(texts.last().contains(QStringLiteral("Connecting: 1 (Total")));
+        QVERIFY(texts.last().contains(QStringLiteral("attempt 1 of 20")));
+        QCOMPARE(gaveUp.count(), 1);  // stopped by the window: not given up
+
+        // Escape is Cancel: the series ends, and it was the user's word.
+        dialog.setReconnecting(true);
+        QTimer::singleShot(50, &dialog, [&] { QTest::keyClick(&dialog, Qt::Key_Escape); });
+        dialog.nextAttempt();
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(!dialog.isReconnecting());
+        QCOMPARE(gaveUp.count(), 1);
     }
 
     void reconnectCancelAndFlagRules()
@@ -156,8 +168,14 @@ private slots:
 
         QTest::keyClicks(edit, QStringLiteral("a7"));
         QCOMPARE(edit->text(), QStringLiteral("7"));
-        QTest::keyClick(edit, Qt::Key_8);  // maximum length 1
-        QCOMPARE(edit->text(), QStringLiteral("7"));
+        QTest::keyClick(edit, Qt::Key_8);  // one digit: a new one types over it
+        QCOMPARE(edit->text(), QStringLiteral("8"));
+        QTest::keyClick(edit, Qt::Key_B);  // a letter leaves the digit alone
+        QCOMPARE(edit->text(), QStringLiteral("8"));
+        // Clicked into, the cursor may stand before the digit: still replaced.
+        QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(1, edit->height() / 2));
+        QTest::keyClick(edit, Qt::Key_2);
+        QCOMPARE(edit->text(), QStringLiteral("2"));
         QVERIFY(edit->isReadOnly());
 
         // The context menu's paste and a drop go around the key handling
@@ -240,7 +258,9 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("acceptable");
         QTest::newRow("13 characters") << QStringLiteral("abcdefghijklm") << true;
-        QTest::newRow("14 characters") << QStringLiteral("abcdefghijklmn") << false;
+        QTest::newRow("a long host name") << QStringLiteral("conference-room-laptop-07") << true;
+        QTest::newRow("64 characters") << QString(64, QLatin1Char('n')) << true;
+        QTest::newRow("65 characters") << QString(65, QLatin1Char('n')) << false;
         QTest::newRow("CR LF command") << QStringLiteral("PC\r\nsayByebye") << false;
         QTest::newRow("LF") << QStringLiteral("a\nb") << false;
         QTest::newRow("tab") << QStringLiteral("a\tb") << false;
@@ -287,10 +307,10 @@ private slots:
         ui->lineEdit->clear();
         QVERIFY(ui->label_empty->isHidden());
 
-        // A fourteenth character is refused, also when pasted.
+        // A 65th character is refused, also when pasted.
         ui->lineEdit->clear();
-        QTest::keyClicks(ui->lineEdit, QStringLiteral("abcdefghijklmnop"));
-        QCOMPARE(ui->lineEdit->text(), QStringLiteral("abcdefghijklm"));
+        QTest::keyClicks(ui->lineEdit, QString(66, QLatin1Char('n')));
+        QCOMPARE(ui->lineEdit->text(), QString(64, QLatin1Char('n')));
         ui->lineEdit->clear();
         QApplication::clipboard()->setText(QStringLiteral("Room\r\nsayByebye"));
         ui->lineEdit->paste();
@@ -319,7 +339,7 @@ private slots:
         saveDeviceName(QStringLiteral("Hall\r\nA"));
         dialog.loadName();
         QCOMPARE(ui->lineEdit->text(), QStringLiteral("HallA"));
-        QCOMPARE(ui->label_tip->text(), QStringLiteral("Your name will be showed on receiver"));
+        QCOMPARE(ui->label_tip->text(), QStringLiteral("This name is shown on the receiver"));
     }
 
     // ---- receiver row ------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDesktopWidget>
+#include <QKeyEvent>
 #include <QScreen>
 
 ConnectingDialog::ConnectingDialog(QWidget* parent) : QDialog(parent, Qt::WindowFlags()), ui(new Ui_ConnectingDialog)
@@ -49,6 +50,7 @@ void ConnectingDialog::nextAttempt()
     ++attempts;
     if (attempts > kMaxAttempts) {
         stopReconnecting();
+        emit gaveUp();
         return;
     }
     ui->label_middle->setText(tr("ReconnectingTip01").arg(attempts).arg(kMaxAttempts));
@@ -66,4 +68,15 @@ void ConnectingDialog::stopReconnecting()
 void ConnectingDialog::on_btn_ok_clicked()
 {
     stopReconnecting();
+}
+
+void ConnectingDialog::keyPressEvent(QKeyEvent* event)
+{
+    // Escape is the Cancel button: it ends the series, not only the dialog.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        on_btn_ok_clicked();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

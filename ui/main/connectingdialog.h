@@ -30,6 +30,14 @@ public:
     // Width and height for a primary screen of the given width.
     static QSize sizeForScreenWidth(int screenWidth);
 
+signals:
+    // The last attempt failed too: the series is over without the user's
+    // word, and the user must be told.
+    void gaveUp();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private slots:
     void on_btn_ok_clicked();
 

@@ -4,6 +4,8 @@
 #include "ui/main/formfonts.h"
 #include "ui/main/ui_devitem.h"
 
+#include <QResizeEvent>
+
 devItem::devItem(QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags), ui(new Ui_devItem), device(new desktop_device)
 {
@@ -14,6 +16,11 @@ devItem::devItem(QWidget* parent, Qt::WindowFlags flags)
     setWidgetPixelFont(ui->btn_connect, base * 16 / 646, 50);
     setWidgetPixelFont(ui->label_name, base * 14 / 646, 50);
     setWidgetPixelFont(ui->label_ip, base * 14 / 646, 50);
+    // A long name must not widen the row: the label takes the room the
+    // layout gives it and elides what does not fit (the tooltip has it all).
+    ui->label_name->setMinimumWidth(0);
+    ui->label_name->setSizePolicy(QSizePolicy::Ignored, ui->label_name->sizePolicy().verticalPolicy());
+    resetConnectButton();
 }
 
 devItem::~devItem()
@@ -26,17 +33,41 @@ void devItem::setDevice(desktop_device record)
 {
     *device = record;
     // Names come from the network: shown on one line, in the order sent.
-    ui->label_name->setText(displayName(device->name));
+    fullName = displayName(device->name);
     ui->label_ip->setText(device->ip);
+    showName();
+}
+
+void devItem::showName()
+{
+    QLabel* label = ui->label_name;
+    const int room = label->contentsRect().width();
+    const QString shown =
+        room > 0 ? label->fontMetrics().elidedText(fullName, Qt::ElideRight, room) : fullName;
+    label->setText(shown);
+    label->setToolTip(shown == fullName ? QString() : fullName);
+}
+
+void devItem::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    showName();
 }
 
 void devItem::resetConnectButton()
 {
-    ui->btn_connect->setText(tr("Connect"));
-    ui->btn_connect->setStyleSheet(QStringLiteral(
-        "QPushButton{border:1px solid #DFDFDF;border-radius:2px;color:#5A5A5A;background-color:#FFFFFF;}"
-        "QPushButton:hover{border:1px solid #DFDFDF;border-radius:2px;color:#5A5A5A;background-color:#FFFFFF;}"
-        "QPushButton:pressed{border:1px solid #1882DD;border-radius:2px;color:#5A5A5A;background-color:#FFFFFF;}"));
+    QPushButton* b = ui->btn_connect;
+    b->setText(tr("Connect"));
+    // The window's own button look (blue, white text, rounded), with room
+    // around the text so that longer words keep clear of the edge; focus
+    // from the keyboard shows as a dark ring.
+    b->setStyleSheet(QStringLiteral(
+        "QPushButton{border:2px solid #1882DD;border-radius:4px;color:#FFFFFF;background-color:#1882DD;"
+        "padding:0px 10px;}"
+        "QPushButton:hover{border-color:#3A9BD5;background-color:#3A9BD5;}"
+        "QPushButton:pressed{border-color:#0F5E9C;background-color:#0F5E9C;}"
+        "QPushButton:focus{border-color:#004B87;}"));
+    b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 2 * 10 + 2 * 2 + 8);
 }
 
 void devItem::setEvenRowStyle()

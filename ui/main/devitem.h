@@ -30,10 +30,16 @@ signals:
 public slots:
     void setWidgetFont(QWidget* widget, int size, int weight);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private slots:
     void on_btn_connect_clicked();
 
 private:
+    void showName();
+
     Ui_devItem* ui;
+    QString fullName;
     desktop_device* device;
 };

@@ -16,7 +16,8 @@ namespace {
 class DeviceNameValidator : public QRegExpValidator {
 public:
     explicit DeviceNameValidator(QObject* parent)
-        : QRegExpValidator(QRegExp(QStringLiteral("^.{1,13}$"), Qt::CaseSensitive), parent)
+        : QRegExpValidator(QRegExp(QStringLiteral("^.{1,%1}$").arg(DialogChangeName::kMaxLength), Qt::CaseSensitive),
+                           parent)
     {
     }
     State validate(QString& input, int& pos) const override

@@ -1,7 +1,9 @@
 #pragma once
 // Lets the user edit the device name that receivers and the moderator
-// service see: 1 to 13 characters, not blank, no control characters (a
-// line break would end the name's line in the port-8121 greeting).
+// service see: 1 to 64 characters, not blank, no control characters (a
+// line break would end the name's line in the port-8121 greeting). Host
+// names are often longer than a dozen characters; a stored name is shown
+// whole rather than cut, and the screens that show it elide it instead.
 #include "ui/main/shadowmargins.h"
 
 #include <QDialog>
@@ -11,7 +13,7 @@ class Ui_DialogChangeName;
 class DialogChangeName : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int kMaxLength = 13;
+    static constexpr int kMaxLength = 64;
 
     explicit DialogChangeName(QWidget* parent = nullptr);
     ~DialogChangeName() override;

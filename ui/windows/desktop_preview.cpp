@@ -40,6 +40,7 @@ desktop_preview::desktop_preview(QWidget* parent) : QWidget(parent), ui(new Ui::
     btn_resize->setObjectName(QStringLiteral("btn_resize"));
     btn_resize->setFixedSize(32, 32);
     btn_resize->setStyleSheet(QLatin1String(resizeNormalStyle));
+    btn_resize->setToolTip(tr("tip_preview_full_screen"));
     btn_resize->raise();
     connect(btn_resize, &QPushButton::clicked, this, &desktop_preview::toggleFullscreen);
 
@@ -49,6 +50,7 @@ desktop_preview::desktop_preview(QWidget* parent) : QWidget(parent), ui(new Ui::
     menuArrow->setStyleSheet(
         QStringLiteral("background-color:transparent;border-image: url(:/res/res/icon_arrow_left.png);"));
     menuArrow->move(width() - menuArrow->width(), height() / 2 - menuArrow->height() / 2);
+    menuArrow->setToolTip(tr("tip_preview_tools"));
 
     toolbar = new desktop_preview_toolbar(this);
     toolbar->resize(75, 320);  // its minimum size makes this 75x365
@@ -322,6 +324,7 @@ void desktop_preview::showNormalWindow()
 void desktop_preview::updateResizeButton()
 {
     btn_resize->setStyleSheet(QLatin1String(fullScreenFlag ? resizeNormalStyle : resizeFullStyle));
+    btn_resize->setToolTip(fullScreenFlag ? tr("tip_preview_leave_full_screen") : tr("tip_preview_full_screen"));
     btn_resize->raise();
 }
 
