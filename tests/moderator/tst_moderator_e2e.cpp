@@ -169,7 +169,7 @@ private slots:
         for (const char* answer : {"pushButton_ok", "pushButton_cancel"}) {
             send(peer, "{\"requestCastClient\":\"Tab\",\"clientIP\":\"198.18.0.4\",\"castType\":7}");
             QTRY_VERIFY_WITH_TIMEOUT(question->isVisible(), 5000);
-            QCOMPARE(question->contentText(), QStringLiteral("Tab is asking to share screen."));
+            QCOMPARE(question->contentText(), QStringLiteral("Tab is asking to share the screen."));
             const int seen = commands(peer).size();
             modtest::click(question, answer);
             QVERIFY(waitForCommands(peer, seen + 1));

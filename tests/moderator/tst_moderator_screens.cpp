@@ -96,11 +96,13 @@ private slots:
         QSet<QString> rows;
         for (const QString& line : lines.mid(1))
             rows.insert(line.section(QLatin1Char('\t'), 0, 1));
-        const QString mirror = src + QStringLiteral("/resources/i18n/mirror.tsv");
-        QFile other(mirror);
-        QVERIFY(other.open(QIODevice::ReadOnly));
-        for (const QString& line : QString::fromUtf8(other.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            rows.insert(line.section(QLatin1Char('\t'), 0, 1));
+        // Texts shared with the main window, and the tooltips of all forms.
+        for (const char* name : {"/resources/i18n/mirror.tsv", "/resources/i18n/tooltips.tsv"}) {
+            QFile other(src + QLatin1String(name));
+            QVERIFY(other.open(QIODevice::ReadOnly));
+            for (const QString& line : QString::fromUtf8(other.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                rows.insert(line.section(QLatin1Char('\t'), 0, 1));
+        }
         const struct {
             const char* file;
             const char* context;

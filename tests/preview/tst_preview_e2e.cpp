@@ -336,7 +336,7 @@ private slots:
         QWidget* toast = preview->screenShot()->toastWindow();
         QVERIFY(toast->isVisible());
         const QString text = preview->screenShot()->toastLabel()->text();
-        QCOMPARE(text, saved ? QStringLiteral("Screenshot save success") : QStringLiteral("Screenshot save fail"));
+        QCOMPARE(text, saved ? QStringLiteral("Screenshot saved") : QStringLiteral("The screenshot could not be saved"));
         saveScreen(preview->geometry(), QStringLiteral("preview-e2e-toast-") + shot);
         const QStringList files = picturesFolderFiles();
         if (saved) {

@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(files(), QStringList{QFileInfo(path).fileName()});
         QVERIFY(QFileInfo(path).permissions() & QFile::ReadOther);
         QVERIFY(shot->toastWindow()->isVisible());
-        QCOMPARE(shot->toastLabel()->text(), QStringLiteral("Screenshot save success"));
+        QCOMPARE(shot->toastLabel()->text(), QStringLiteral("Screenshot saved"));
         QVERIFY(shot->toastLabel()->styleSheet().contains(QStringLiteral("#019CDE")));
         QVERIFY(!shot->isDownloading());
         // The toast goes after 1500 ms.
@@ -163,7 +163,7 @@ private slots:
         QVERIFY(t.elapsed() < withinMs);
         QVERIFY2(files().isEmpty(), qPrintable(files().join(',')));
         QVERIFY(shot->toastWindow()->isVisible());
-        QCOMPARE(shot->toastLabel()->text(), QStringLiteral("Screenshot save fail"));
+        QCOMPARE(shot->toastLabel()->text(), QStringLiteral("The screenshot could not be saved"));
         QVERIFY(shot->toastLabel()->styleSheet().contains(QStringLiteral("#dc4b29")));
         // The transfer was cut off near the size limit, not run to its end.
         QVERIFY2(server->bodyBytesSent() < desktop_screenshot::kMaxBytes + 8 * 1024 * 1024,
@@ -246,7 +246,7 @@ private slots:
         const auto [saved, path] = click();
         QVERIFY(!saved);
         QCOMPARE(server->requestCount(), 0);
-        QCOMPARE(shot->toastLabel()->text(), QStringLiteral("Screenshot save fail"));
+        QCOMPARE(shot->toastLabel()->text(), QStringLiteral("The screenshot could not be saved"));
         QCOMPARE(desktop_screenshot::screenShotUrl(kReceiver).toString(),
                  QStringLiteral("http://127.0.0.123:8000/remote/screencapture"));
     }
@@ -266,7 +266,7 @@ private slots:
         blocker.close();
         r = click();
         QVERIFY(!r.first);
-        QCOMPARE(shot->toastLabel()->text(), QStringLiteral("Screenshot save fail"));
+        QCOMPARE(shot->toastLabel()->text(), QStringLiteral("The screenshot could not be saved"));
         QFile::remove(folder);
     }
 

@@ -152,7 +152,7 @@ private slots:
         QTRY_VERIFY(!chooser->isVisible());
         QVERIFY(w.applicationWindowMode());
         QCOMPARE(w.sharedWindow(), WId(alpha));
-        QCOMPARE(w.form()->btn_mirror_select_text->text(), QStringLiteral("Share app window"));
+        QCOMPARE(w.form()->btn_mirror_select_text->text(), QStringLiteral("Share an app window"));
 
         // Another window over the left half of the shared one.
         scene.send("move Beta 560 250");
@@ -197,7 +197,7 @@ private slots:
         QCOMPARE(gone.count(), 1);
         QCOMPARE(minimised.count(), 1);
         QVERIFY(!w.applicationWindowMode());
-        QCOMPARE(w.form()->btn_mirror_select_text->text(), QStringLiteral("Share computer full screen"));
+        QCOMPARE(w.form()->btn_mirror_select_text->text(), QStringLiteral("Share the whole screen"));
         QCOMPARE(w.form()->stackedWidget_mirrorBtns->currentIndex(), 0);
         QVERIFY(peer.waitFor(QStringLiteral("session TEARDOWN"), 5000) >= 0);
     }
@@ -255,14 +255,14 @@ private slots:
         ApplistWidget* chooser = openChooser(w);
         QVERIFY(chooser);
         QVERIFY(titles(chooser).contains(QStringLiteral("Gamma")));
-        QCOMPARE(w.form()->btn_mirror_select_text->text(), QStringLiteral("Share app window"));
+        QCOMPARE(w.form()->btn_mirror_select_text->text(), QStringLiteral("Share an app window"));
         QRadioButton* row = rowButton(chooser, QStringLiteral("Gamma"));
         QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(8, row->height() / 2));
         QTest::mouseClick(chooser->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
         QTRY_VERIFY(!chooser->isVisible());
         QVERIFY(!w.applicationWindowMode());
         QCOMPARE(w.sharedWindow(), WId(0));
-        QCOMPARE(w.form()->btn_mirror_select_text->text(), QStringLiteral("Share computer full screen"));
+        QCOMPARE(w.form()->btn_mirror_select_text->text(), QStringLiteral("Share the whole screen"));
         QVERIFY(w.shareSourceMenu()->actions().at(0)->isChecked());
 
         // Confirm with nothing chosen is the same as cancel.
@@ -271,7 +271,7 @@ private slots:
         QTest::mouseClick(chooser->findChild<QPushButton*>(QStringLiteral("confirmButton")), Qt::LeftButton);
         QTRY_VERIFY(!chooser->isVisible());
         QVERIFY(!w.applicationWindowMode());
-        QCOMPARE(w.form()->btn_mirror_select_text->text(), QStringLiteral("Share computer full screen"));
+        QCOMPARE(w.form()->btn_mirror_select_text->text(), QStringLiteral("Share the whole screen"));
     }
 };
 

@@ -195,7 +195,7 @@ private slots:
         QVERIFY(extend->isVisible());
         extend->trigger();
         QCOMPARE(platform::monitorCount(), 2);
-        QCOMPARE(w.form()->btn_mirror_select_text->text(), QStringLiteral("Extended projection"));
+        QCOMPARE(w.form()->btn_mirror_select_text->text(), QStringLiteral("Extended screen"));
 
         // A logical monitor has no CRTC of its own, and the X server keeps
         // the pointer inside CRTCs: on Xvfb (one output) input could never

@@ -64,7 +64,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(ui->listWidget_deviceList->count(), 1, 4500);
         QCOMPARE(firstRow(w)->form()->label_name->text(), QStringLiteral("Room 7"));
         QCOMPARE(firstRow(w)->form()->label_ip->text(), peerIp);
-        QTRY_COMPARE_WITH_TIMEOUT(ui->label_dek_4->text(), QStringLiteral("Ethernet"), 4000);
+        // The test's cable is a wired network: named so, with a cable picture.
+        QTRY_COMPARE_WITH_TIMEOUT(ui->label_dek_4->text(), QStringLiteral("Wired network"), 4000);
+        QVERIFY(ui->label_wifi_3->styleSheet().contains(QStringLiteral("wired.png")));
         QVERIFY(layoutProblems(ui->page_deviceList).isEmpty());
         screenshot(w, QStringLiteral("e2e-1-list"));
 

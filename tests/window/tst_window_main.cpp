@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "ui/main/connectingdialog.h"
 #include "ui/main/devitem.h"
+#include "ui/main/notice_bar.h"
 #include "ui/main/ui_devitem.h"
 #include "ui/main/ui_dialogchangename.h"
 
@@ -177,10 +178,16 @@ private slots:
         QVERIFY(ui->lineEdit_01->isHidden());
         QCOMPARE(ui->label_connect_msg->text(), QStringLiteral("Connecting..."));
         screenshot(w, QStringLiteral("page-connecting"));
+        // Picked from the list and never asked for a PIN: back to the list,
+        // where the notice says what went wrong.
         status(w, ST_CONNECT_FAILED);
         QVERIFY(ui->widget_loading->isHidden());
-        QCOMPARE(ui->label_connect_error->text(),
+        QCOMPARE(w.currentPage(), int(PAGE_DEVICE_LIST));
+        QVERIFY(ui->label_connect_error->text().isEmpty());
+        QTRY_VERIFY(w.notices()->isVisible());
+        QCOMPARE(w.notices()->text(),
                  QStringLiteral("Could not connect. Check the PIN and that the receiver is on the same network."));
+        status(w, ST_CONNECTING);
         status(w, ST_PASSWORD_REQUIRED);
         QVERIFY(ui->lineEdit_01->isVisible());
         QCOMPARE(ui->label_connect_msg->text(), QStringLiteral("Enter the PIN shown on the receiver"));
@@ -284,9 +291,9 @@ private slots:
             QCOMPARE(withIp.at(0).at(0).toInt(), 7);
             QCOMPARE(withIp.at(0).at(2).toBool(), false);
         }
-        QVERIFY(w.requestDialog(ST_REQUEST_FULLSCREEN)->contentText().endsWith(QStringLiteral("full screen display。")));
+        QVERIFY(w.requestDialog(ST_REQUEST_FULLSCREEN)->contentText().endsWith(QStringLiteral("in full screen.")));
         status(w, ST_REQUEST_CANCEL_FULLSCREEN);
-        QVERIFY(w.requestDialog(ST_REQUEST_CANCEL_FULLSCREEN)->contentText().contains(QStringLiteral("quit full screen")));
+        QVERIFY(w.requestDialog(ST_REQUEST_CANCEL_FULLSCREEN)->contentText().contains(QStringLiteral("leave full screen")));
         status(w, ST_HIDE_REQUESTS);
         QVERIFY(!w.requestDialog(ST_REQUEST_CANCEL_FULLSCREEN)->isVisible());
     }
@@ -319,6 +326,7 @@ private slots:
     void closeHidesAndExitEndsWithZero()
     {
         Halvu_MainWindow w;
+        w.assumeSystemTray(true);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         saveExtendScreenEnable(1);

@@ -16,6 +16,11 @@ void installFormFontSubstitutes()
     QFont::insertSubstitutions(QString::fromUtf8("微软雅黑"), subs);
     QFont::insertSubstitutions(QString::fromUtf8("微软雅黑 Light"), subs);
     QFont::insertSubstitutions(QString::fromUtf8("新宋体"), subs);
+    // Menus, tooltips and the few widgets that name no family use the
+    // forms' family too: one look throughout.
+    QFont app = QApplication::font();
+    app.setFamily(QString::fromUtf8("微软雅黑"));
+    QApplication::setFont(app);
 }
 
 void setWidgetPixelFont(QWidget* widget, int pixelSize, int weight)

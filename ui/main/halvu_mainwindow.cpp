@@ -13,12 +13,14 @@
 #include "app/QsLog.h"
 #include "app/settings.h"
 #include "link/command_reply.h"
+#include "link/receiver_list.h"
 #include "link/messenger.h"
 #include "link/checkackmanager.h"
 #include "platform/clock.h"
 #include "legacy/passworddialog.h"
 #include "ui/main/connectingdialog.h"
 #include "ui/main/formfonts.h"
+#include "ui/main/keyboardnav.h"
 #include "ui/main/linkbridge.h"
 #include "ui/main/notice_bar.h"
 #include "ui/main/ui_halvu_mainwindow.h"
@@ -96,6 +98,11 @@ Halvu_MainWindow::Halvu_MainWindow(QWidget* parent)
     initWindow();
     initWidgets();
     noticeBar = new NoticeBar(ui->centralwidget, ui->label_toast);
+    // Queued: the dialog's own modal loop ends first.
+    connect(connectingDialog, &ConnectingDialog::gaveUp, this, &Halvu_MainWindow::reconnectSeriesEnded,
+            Qt::QueuedConnection);
+    KeyboardNavigation::install();
+    updateCastState();
     // The older moderator client: wired, never started.
     ackManager = new CheckACKManager(&pendingModerator);
     connect(ackManager, SIGNAL(stateChange(int)), this, SLOT(checkState(int)));
@@ -147,6 +154,9 @@ void Halvu_MainWindow::initWindow()
     ui->label_wifi_3->setFixedSize(scaledSquare(screen.width(), screen.height(), 28, g.height));
 
     ui->btn_min->setFocusPolicy(Qt::NoFocus);
+    // The lists are not stops of their own: Tab goes to their rows' buttons.
+    ui->listWidget_deviceList->setFocusPolicy(Qt::NoFocus);
+    ui->listWidget_clientList->setFocusPolicy(Qt::NoFocus);
     initTrayIcon();
 
     ui->stackedWidget_mirrorBtns->setCurrentIndex(0);
@@ -326,18 +336,49 @@ void Halvu_MainWindow::askClient(DialogMainControl& dialog, void (DialogMainCont
     questionTimer.start(11000);
 }
 
+QString Halvu_MainWindow::namedConnectFailure(CommandFailure why) const
+{
+    const QString name = currentDevice.name.isEmpty() ? currentDevice.ip : displayName(currentDevice.name);
+    if (name.isEmpty()) {
+        const QString text = NoticeBar::connectFailureText(why);
+        return text.isEmpty() ? tr("str_connect_error") : text;
+    }
+    switch (why) {
+    case CommandFailure::NoName:
+        // This computer's name is at fault, not the receiver.
+        return NoticeBar::connectFailureText(why);
+    case CommandFailure::TooLong:
+    case CommandFailure::Unreadable:
+        return tr("err_bad_answer_named").arg(name);
+    default:
+        return tr("err_no_answer_named").arg(name);
+    }
+}
+
 void Halvu_MainWindow::checkState(int status)
 {
+    // Whatever the status changed, the tray and the casting page follow.
+    struct Refresh {
+        Halvu_MainWindow* w;
+        ~Refresh() { w->updateCastState(); }
+    } refresh{this};
     const int page = currentPage();
     const bool onListOrPin = page == PAGE_DEVICE_LIST || page == PAGE_PIN;
     switch (status) {
     case ST_CONNECTED:
         if (!onListOrPin)
             return;
-        // The receiver found by its PIN has no name of its own: show its address.
-        ui->label_connect_device->setText(currentDevice.name.isEmpty() ? currentDevice.ip
-                                                                       : displayName(currentDevice.name));
-        ui->label_connect_device_2->setText(ui->label_connect_device->text());
+        connectFromList = false;
+        {
+            // A receiver known only by its address shows that. A long name
+            // is elided on screen; the tooltip holds all of it.
+            const QString name = currentDevice.name.isEmpty() ? currentDevice.ip : displayName(currentDevice.name);
+            for (QLabel* label : {ui->label_connect_device, ui->label_connect_device_2}) {
+                const QString shown = label->fontMetrics().elidedText(name, Qt::ElideRight, width() * 3 / 5);
+                label->setText(shown);
+                label->setToolTip(shown == name ? QString() : name);
+            }
+        }
         ui->stackedWidget->setCurrentIndex(PAGE_ALREADY_CONNECTED);
         showSpinner(false);
         ui->label_connect_error->clear();
@@ -353,7 +394,20 @@ void Halvu_MainWindow::checkState(int status)
         showSpinner(false);
         {
             // What went wrong, when the exchange could tell; else the usual text.
-            const QString why = NoticeBar::connectFailureText(CommandFailure(connectFailure->exchange(0)));
+            const CommandFailure failure = CommandFailure(connectFailure->exchange(0));
+            if (connectFromList && page == PAGE_PIN) {
+                // Picked from the list and never asked for a PIN: the PIN
+                // page has nothing to offer. Back to the list, with the
+                // receiver named and what to check.
+                connectFromList = false;
+                ui->stackedWidget->setCurrentIndex(PAGE_DEVICE_LIST);
+                showPinEdits();
+                resetPinEdits();
+                ui->label_connect_error->clear();
+                noticeBar->showNotice(namedConnectFailure(failure));
+                break;
+            }
+            const QString why = NoticeBar::connectFailureText(failure);
             ui->label_connect_error->setText(why.isEmpty() ? tr("str_connect_error") : why);
         }
         ui->label_connect_msg->setText(tr("input ps to conncet"));
@@ -365,6 +419,7 @@ void Halvu_MainWindow::checkState(int status)
         showSpinner(true);
         ui->label_connect_error->clear();
         ui->label_connect_msg->setText(tr("connect_ing"));
+        connectFromList = page == PAGE_DEVICE_LIST;
         if (page == PAGE_DEVICE_LIST) {
             ui->stackedWidget->setCurrentIndex(PAGE_PIN);
             hidePinEdits();
@@ -436,6 +491,7 @@ void Halvu_MainWindow::checkState(int status)
         resetPinEdits();
         break;
     case ST_PASSWORD_REQUIRED:
+        connectFromList = false;
         showSpinner(false);
         ui->label_connect_msg->setText(tr("input ps to conncet"));
         showPinEdits();

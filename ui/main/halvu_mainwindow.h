@@ -20,6 +20,8 @@
 
 class NoticeBar;
 class QAction;
+class QKeyEvent;
+enum class CommandFailure;
 class QActionGroup;
 class QMenu;
 class QThread;
@@ -105,6 +107,15 @@ public:
     DialogChangeName* changeNameDialogForTests() { return &changeNameDialog; }
     ConnectingDialog* reconnectDialog() const { return connectingDialog; }
     QSystemTrayIcon* tray() const { return trayIcon; }
+    // What the tray says: not connected, connected to a receiver, or a cast
+    // running to it (the icon changes too).
+    enum class CastState { Idle, Connected, Casting };
+    CastState castState() const;
+    // The text naming what is cast where (the casting page and the tray).
+    QString castDescription() const;
+    // Whether a system tray is there to keep the program in; tests set it.
+    void assumeSystemTray(bool available) { trayAssumed = available ? 1 : 0; }
+    bool hasSystemTray() const;
     NoticeBar* notices() const { return noticeBar; }
     QMenu* trayContextMenu() const { return trayMenu; }
     QMenu* settingsContextMenu() const { return settingsMenu; }
@@ -256,8 +267,19 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    // Tab and Shift+Tab go through the shown controls in reading order.
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    // Tray icon, tooltip and the casting page's line, from the state.
+    void updateCastState();
+    // A reconnect series ran out of attempts: say so, and what to check.
+    void reconnectSeriesEnded();
+    // A failed connection to the chosen receiver, named, and what to check.
+    QString namedConnectFailure(CommandFailure why) const;
+    // The name the receiver list shows for an address, if any.
+    QString knownReceiverName(const QString& address);
     void layOutShadow(bool shadowMargin);
     void initWindow();
     void initWidgets();
@@ -311,6 +333,12 @@ private:
     QStringList candidateIps;
     QString pinCode;
     QSystemTrayIcon* trayIcon = nullptr;
+    int trayAssumed = -1;  // -1: ask the desktop
+    CastState shownCastState = CastState::Idle;
+    QString shownTrayTip;
+    // The last attempt to connect began on the receiver list (not the PIN
+    // page): a failure returns there.
+    bool connectFromList = false;
     NoticeBar* noticeBar = nullptr;
     // Why the last password query failed, written by its exchange thread.
     std::shared_ptr<std::atomic<int>> connectFailure = std::make_shared<std::atomic<int>>(0);

@@ -3,6 +3,8 @@
 // series after a session is lost.
 #include "ui/main/halvu_mainwindow.h"
 
+#include "link/receiver_list.h"
+
 #include "app/QsLog.h"
 #include "app/settings.h"
 #include "capture/capturebackends.h"
@@ -88,6 +90,7 @@ void Halvu_MainWindow::startMirroring(QString ip)
     connect(rtsp, &desktop_rtsp::castNotice, noticeBar, &NoticeBar::showCastNotice);
     // The frame-rate text ("/Video/showfps") has no place in this window.
     rtsp->startRTSP();
+    updateCastState();
 }
 
 void Halvu_MainWindow::stopMirroring()
@@ -100,10 +103,15 @@ void Halvu_MainWindow::stopMirroring()
     }
     if (appWindowMode)
         leaveApplicationMode();
+    updateCastState();
 }
 
 void Halvu_MainWindow::mirroringStatus(int status)
 {
+    struct Refresh {
+        Halvu_MainWindow* w;
+        ~Refresh() { w->updateCastState(); }
+    } refresh{this};
     if (status == STATUS_CONNECTED) {
         showMinimized();
         seriesAttempts = connectingDialog->isReconnecting() ? connectingDialog->attempt() : 0;
@@ -144,6 +152,7 @@ void Halvu_MainWindow::mirroringStatus(int status)
             QLOG_INFO() << "the receiver failed every session of the series; no more attempts";
             seriesAttempts = 0;
             connectingDialog->stopReconnecting();
+            reconnectSeriesEnded();
         } else {
             connectingDialog->continueSeries(seriesAttempts);
             reconnectMirroring();
@@ -160,6 +169,17 @@ void Halvu_MainWindow::mirroringStatus(int status)
         ui->stackedWidget_mirrorBtns->setCurrentIndex(0);
         setPauseStyle();
     }
+}
+
+// A series that ran out of attempts ends with a word to the user: which
+// receiver was lost and what to check. The notice stays until dismissed.
+void Halvu_MainWindow::reconnectSeriesEnded()
+{
+    const QString name = currentDevice.name.isEmpty() ? currentDevice.ip : displayName(currentDevice.name);
+    ui->stackedWidget_mirrorBtns->setCurrentIndex(0);
+    setPauseStyle();
+    showNormal();
+    showCentredNotice(tr("err_reconnect_ended").arg(name).arg(ConnectingDialog::kMaxAttempts));
 }
 
 void Halvu_MainWindow::reconnectMirroring()
@@ -187,6 +207,7 @@ void Halvu_MainWindow::applicationWndExitSlot()
     leaveApplicationMode();
     ui->stackedWidget_mirrorBtns->setCurrentIndex(0);
     setPauseStyle();
+    updateCastState();
 }
 
 void Halvu_MainWindow::applicationWndMinSlot()
@@ -194,6 +215,7 @@ void Halvu_MainWindow::applicationWndMinSlot()
     if (rtsp)
         setResumeStyle();
     showNormal();
+    updateCastState();
 }
 
 void Halvu_MainWindow::on_btn_mirror_clicked()
@@ -243,6 +265,7 @@ void Halvu_MainWindow::on_pushButton_mirrorSwitch_clicked()
         rtsp->pauseMirror();
         lastMirrorStart = 0;  // a resume is accepted at once
     }
+    updateCastState();
 }
 
 void Halvu_MainWindow::on_pushButton_mirrorStop_clicked()
@@ -256,4 +279,5 @@ void Halvu_MainWindow::on_pushButton_mirrorStop_clicked()
         leaveApplicationMode();
     ui->stackedWidget_mirrorBtns->setCurrentIndex(0);
     setPauseStyle();
+    updateCastState();
 }

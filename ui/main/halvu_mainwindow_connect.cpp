@@ -78,9 +78,17 @@ void Halvu_MainWindow::checkNetwork()
     const bool alive = isNetworkAlive();
     if (name != networkName && name != QLatin1String("NULL")) {
         networkName = name;
-        ui->label_dek_2->setText(name);
-        ui->label_dek_3->setText(name);
-        ui->label_dek_4->setText(name);
+        // A wired network has no name of its own: it is called so, in the
+        // user's language, and shows a cable, not the Wi-Fi arcs.
+        const bool wired = name == QLatin1String("Ethernet");
+        const QString shown = wired ? tr("str_ethernet") : name;
+        ui->label_dek_2->setText(shown);
+        ui->label_dek_3->setText(shown);
+        ui->label_dek_4->setText(shown);
+        const QString picture = wired ? QStringLiteral(":/res/wired.png") : QStringLiteral(":/res/wifi.png");
+        ui->label_wifi->setStyleSheet(QStringLiteral("border-image:url(%1);").arg(picture));
+        ui->label_wifi_2->setStyleSheet(QStringLiteral("image:url(%1);").arg(picture));
+        ui->label_wifi_3->setStyleSheet(QStringLiteral("image:url(%1);").arg(picture));
     }
     if (!alive)
         emit SignalNotifyStatus(ST_NETWORK_LOST);

@@ -223,6 +223,11 @@ void Halvu_MainWindow::showCentredNotice(const QString& text)
 {
     noticeWidget->move(x() + width() / 2 - noticeWidget->width() / 2, y() + height() / 2 - noticeWidget->height() / 2);
     noticeWidget->showNotice(text);
+    // Keys go to it at once: Enter or Space on OK, or Escape, close it.
+    noticeWidget->raise();
+    noticeWidget->activateWindow();
+    if (auto* ok = noticeWidget->findChild<QWidget*>(QStringLiteral("pushButton_ok")))
+        ok->setFocus(Qt::OtherFocusReason);
 }
 
 // ---------------------------------------------------------------------------

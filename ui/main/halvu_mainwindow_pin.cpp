@@ -11,6 +11,7 @@
 #include "app/hardinfomanager.h"
 #include "link/pincheck.h"
 #include "link/pincode.h"
+#include "ui/main/devicelistview.h"
 #include "ui/main/lineedit.h"
 #include "ui/main/ui_halvu_mainwindow.h"
 
@@ -18,6 +19,16 @@
 
 // ---------------------------------------------------------------------------
 // Checking a typed PIN
+
+QString Halvu_MainWindow::knownReceiverName(const QString& address)
+{
+    if (currentDevice.ip == address && !currentDevice.name.isEmpty())
+        return currentDevice.name;
+    for (const desktop_device& d : ui->listWidget_deviceList->shownRecords())
+        if (d.ip == address)
+            return d.name;
+    return QString();
+}
 
 void Halvu_MainWindow::startCheckPinCode(QString pin)
 {
@@ -53,14 +64,17 @@ void Halvu_MainWindow::startCheckPinCode(QString pin)
                     if (haveFeatures) {
                         pinDevice.ip = address;
                         pinDevice.sn = features;
-                        // A receiver picked from the list keeps its name.
-                        const QString name = currentDevice.ip == address ? currentDevice.name : QString();
+                        // A receiver picked from the list, or also in the
+                        // list, keeps its name.
+                        const QString name = knownReceiverName(address);
                         currentDevice = pinDevice;
                         currentDevice.name = name;
                     } else if (currentDevice.ip != address) {
-                        // Nothing known of this receiver but its address.
+                        // Nothing asked of this receiver but its address;
+                        // the list may know its name.
                         currentDevice = desktop_device();
                         currentDevice.ip = address;
+                        currentDevice.name = knownReceiverName(address);
                     }
                 }
                 emit SignalNotifyStatus(status);
@@ -110,6 +124,9 @@ LineEdit* Halvu_MainWindow::pinEdit(int index) const
 
 void Halvu_MainWindow::editChanged(int index, const QString& text)
 {
+    // The user is typing again: the last attempt's error is old news.
+    if (!text.isEmpty())
+        ui->label_connect_error->clear();
     if (index == 6) {
         if (text.size() == 1) {
             QString pin;

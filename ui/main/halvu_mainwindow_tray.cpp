@@ -5,13 +5,26 @@
 
 #include "app/QsLog.h"
 #include "app/settings.h"
+#include "link/desktop_rtsp.h"
+#include "link/receiver_list.h"
+#include "platform/x11windows.h"
 #include "ui/main/messagebox.h"
 #include "ui/main/ui_halvu_mainwindow.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+
+#include <algorithm>
+
+namespace {
+QString receiverShownName(const desktop_device& d)
+{
+    return d.name.isEmpty() ? d.ip : displayName(d.name);
+}
+}  // namespace
 
 void Halvu_MainWindow::initTrayIcon()
 {
@@ -34,7 +47,7 @@ void Halvu_MainWindow::initTrayIcon()
 
     trayIcon = new QSystemTrayIcon(this);
     trayIcon->setContextMenu(trayMenu);
-    trayIcon->setToolTip(tr("Halvu"));
+    trayIcon->setToolTip(tr("Halvu") + QLatin1Char('\n') + tr("tray_idle"));
     trayIcon->setIcon(QIcon(QStringLiteral(":/res/res/icon.png")));
     trayIcon->setVisible(true);
     connect(trayIcon, SIGNAL(activated(QSystemTrayIcon::ActivationReason)), this,
@@ -78,7 +91,7 @@ void Halvu_MainWindow::showChangeNameDialog()
 
 void Halvu_MainWindow::on_btn_close_clicked()
 {
-    hide();
+    close();
 }
 
 void Halvu_MainWindow::on_btn_min_clicked()
@@ -104,14 +117,27 @@ void Halvu_MainWindow::exitApp()
 
 void Halvu_MainWindow::systemTrayIconActivated(QSystemTrayIcon::ActivationReason reason)
 {
+    // A minimised window is "visible" too: only a window the user sees
+    // goes away on a click; any other comes back.
+    const bool seen = isVisible() && !isMinimized();
     if (reason == QSystemTrayIcon::Trigger) {
-        if (isVisible())
+        if (seen) {
             hide();
-        else
+        } else {
             showNormal();
-    } else if (reason == QSystemTrayIcon::DoubleClick && !isVisible()) {
+            raise();
+            activateWindow();
+        }
+    } else if (reason == QSystemTrayIcon::DoubleClick && !seen) {
         showNormal();
+        raise();
+        activateWindow();
     }
+}
+
+bool Halvu_MainWindow::hasSystemTray() const
+{
+    return trayAssumed >= 0 ? trayAssumed == 1 : QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void Halvu_MainWindow::closeEvent(QCloseEvent* event)
@@ -122,8 +148,134 @@ void Halvu_MainWindow::closeEvent(QCloseEvent* event)
     if (appWindowMode)
         leaveApplicationMode();
     switchExtendScreenOff();
+    if (!hasSystemTray()) {
+        // Nowhere to live on in: a hidden window could never be reached
+        // again, so it goes to the task bar instead.
+        event->ignore();
+        showMinimized();
+        return;
+    }
     // The window hides; the program goes on in the tray.
     event->accept();
+}
+
+void Halvu_MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        switch (currentPage()) {
+        case PAGE_PIN:
+            // Not while a check runs: its answer would arrive on the list.
+            if (!pinCheckRunning) {
+                on_pushButton_return_clicked();
+                event->accept();
+                return;
+            }
+            break;
+        case PAGE_CONTROL_PANEL:
+            on_pushButton_panelReturn_clicked();
+            event->accept();
+            return;
+        default:
+            break;
+        }
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+bool Halvu_MainWindow::focusNextPrevChild(bool next)
+{
+    // The form's own chain runs through every page of the stack and the
+    // receiver rows join it at its end; what the user sees is the order
+    // that counts: top to bottom, and left to right within a row.
+    struct Stop {
+        QWidget* w;
+        QPoint centre;
+    };
+    QList<Stop> stops;
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (w->window() != this || !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) ||
+            w->focusProxy())
+            continue;
+        stops.append({w, w->mapTo(this, w->rect().center())});
+    }
+    if (stops.isEmpty())
+        return QMainWindow::focusNextPrevChild(next);
+    std::sort(stops.begin(), stops.end(), [](const Stop& a, const Stop& b) { return a.centre.y() < b.centre.y(); });
+    // Rows: centres within a few pixels of the row's first one.
+    QList<Stop> ordered;
+    for (int i = 0; i < stops.size();) {
+        int j = i + 1;
+        while (j < stops.size() && stops.at(j).centre.y() - stops.at(i).centre.y() <= 8)
+            ++j;
+        QList<Stop> row = stops.mid(i, j - i);
+        std::sort(row.begin(), row.end(), [](const Stop& a, const Stop& b) { return a.centre.x() < b.centre.x(); });
+        ordered += row;
+        i = j;
+    }
+    int at = -1;
+    for (int i = 0; i < ordered.size(); ++i)
+        if (ordered.at(i).w == focusWidget())
+            at = i;
+    const int n = ordered.size();
+    const int to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+    ordered.at(to).w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// What the program is doing, where the user looks for it
+
+Halvu_MainWindow::CastState Halvu_MainWindow::castState() const
+{
+    if (rtsp && sessionRunning.isValid())
+        return CastState::Casting;
+    const int page = currentPage();
+    if (page == PAGE_ALREADY_CONNECTED || page == PAGE_CONNECTED || page == PAGE_CONTROL_PANEL)
+        return CastState::Connected;
+    return CastState::Idle;
+}
+
+QString Halvu_MainWindow::castDescription() const
+{
+    const QString receiver = receiverShownName(currentDevice);
+    if (appWindowMode) {
+        QString title = chosenWindow ? platform::windowTitle(platform::WindowId(chosenWindow)) : QString();
+        title = displayName(title);
+        if (!title.isEmpty())
+            return tr("cast_window").arg(title, receiver);
+    }
+    if (readExtendScreenEnable())
+        return tr("cast_extended").arg(receiver);
+    return tr("cast_whole_screen").arg(receiver);
+}
+
+void Halvu_MainWindow::updateCastState()
+{
+    const CastState state = castState();
+    const QString receiver = receiverShownName(currentDevice);
+    QString line;
+    switch (state) {
+    case CastState::Casting:
+        line = rtsp && rtsp->isMirrorPaused() ? tr("tray_paused").arg(receiver) : tr("tray_casting").arg(receiver);
+        break;
+    case CastState::Connected:
+        line = tr("tray_connected").arg(receiver);
+        break;
+    case CastState::Idle:
+        line = tr("tray_idle");
+        break;
+    }
+    const QString tip = tr("Halvu") + QLatin1Char('\n') + line;
+    if (trayIcon && (tip != shownTrayTip || state != shownCastState)) {
+        trayIcon->setToolTip(tip);
+        trayIcon->setIcon(QIcon(state == CastState::Casting ? QStringLiteral(":/res/res/icon_casting.png")
+                                                             : QStringLiteral(":/res/res/icon.png")));
+    }
+    shownTrayTip = tip;
+    shownCastState = state;
+    // The casting page says what goes where.
+    ui->label_castInfo->setText(rtsp ? castDescription() : QString());
+    ui->pushButton_mirrorSwitch->setToolTip(rtsp && rtsp->isMirrorPaused() ? tr("tip_resume") : tr("tip_pause"));
 }
 
 void Halvu_MainWindow::mousePressEvent(QMouseEvent* event)

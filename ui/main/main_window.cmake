@@ -11,6 +11,7 @@ add_library(lumivex_ui_main STATIC
   ${CMAKE_CURRENT_LIST_DIR}/devicelistview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linkbridge.cpp
   ${CMAKE_CURRENT_LIST_DIR}/notice_bar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/keyboardnav.cpp
   ${CMAKE_CURRENT_LIST_DIR}/halvu_mainwindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/halvu_mainwindow_connect.cpp
   ${CMAKE_CURRENT_LIST_DIR}/halvu_mainwindow_pin.cpp
