@@ -18,3 +18,6 @@ lumivex_add_qtest(tst_window_e2e SOURCES window/tst_window_e2e.cpp LIBS ${_windo
                   TIMEOUT 180)
 add_dependencies(tst_window_e2e fake-receiver)
 target_compile_definitions(tst_window_e2e PRIVATE FAKE_RECEIVER_PATH="$<TARGET_FILE:fake-receiver>")
+# What the window tells the user: tray state, failures, keys, languages.
+lumivex_add_qtest(tst_window_guidance SOURCES window/tst_window_guidance.cpp LIBS ${_window_libs} RESOURCES XVFB NETNS
+                  TIMEOUT 180)

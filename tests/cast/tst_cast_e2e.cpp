@@ -11,6 +11,8 @@
 #include "platform/virtualdisplay.h"
 #include "ui/main/connectingdialog.h"
 #include "ui/main/devitem.h"
+#include "ui/main/keyboardnav.h"
+#include "ui/windows/qwidgetmaincontrol.h"
 #include "ui/main/ui_devitem.h"
 #include "window/window_test_support.h"
 #include "window/end_to_end_setup.h"
@@ -128,6 +130,33 @@ class TestCastE2E : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(w.isMinimized(), 10000);
     }
 
+    // Tab until the focus reaches target; every stop shows the ring round
+    // the focused control, and no stop presses anything.
+    bool tabTo(Halvu_MainWindow& w, QWidget* target, const QString& shot)
+    {
+        const int page = w.currentPage();
+        for (int i = 0; i < 25; ++i) {
+            QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Tab);
+            QWidget* f = QApplication::focusWidget();
+            FocusRing* ring = KeyboardNavigation::ringFor(&w);
+            if (!f || !ring || !ring->isVisible() || ring->target() != f) {
+                qWarning() << "no ring round" << (f ? f->objectName() : QStringLiteral("nothing"));
+                return false;
+            }
+            if (w.currentPage() != page) {
+                qWarning() << "Tab changed the page";
+                return false;
+            }
+            if (f == target) {
+                screenshot(w, shot);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    QString trayLine(const Halvu_MainWindow& w) const { return w.tray()->toolTip().section(QLatin1Char('\n'), 1); }
+
 private slots:
     void initTestCase()
     {
@@ -200,6 +229,88 @@ private slots:
                                      peer.linesStartingWith(QStringLiteral("command-closed")).last().text.contains(
                                          QString::fromLatin1(QByteArray("sayByebye").toHex())),
                                  5000);
+    }
+
+    // From the list to a cast and back with the keyboard alone (Tab, Enter,
+    // Space, Escape), the focus visible at every step; on the way the tray
+    // and the casting page say what runs where.
+    void keyboardWalkAndCastState()
+    {
+        FakeReceiverProcess peer;
+        QVERIFY(peer.start(peerArgs(), peerNs));
+        Halvu_MainWindow w;
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTRY_COMPARE_WITH_TIMEOUT(w.form()->listWidget_deviceList->count(), 1, 6000);
+        auto* ui = w.form();
+        QCOMPARE(trayLine(w), QStringLiteral("Not connected"));
+
+        // Escape leaves the PIN page the keyboard opened.
+        QVERIFY(tabTo(w, ui->pushButton_pinCode, QStringLiteral("walk-0-pin-button")));
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+        QCOMPARE(w.currentPage(), int(PAGE_PIN));
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
+        QCOMPARE(w.currentPage(), int(PAGE_DEVICE_LIST));
+
+        QVERIFY(tabTo(w, firstRow(w)->form()->btn_connect, QStringLiteral("walk-1-connect")));
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(w.currentPage(), int(PAGE_CONNECTED), 10000);
+        QCOMPARE(trayLine(w), QStringLiteral("Connected to Room 9"));
+
+        QVERIFY(tabTo(w, ui->btn_mirror, QStringLiteral("walk-2-start")));
+        QVERIFY(w.session() == nullptr);
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Space);
+        QVERIFY(w.session() != nullptr);
+        QVERIFY(peer.waitFor(QStringLiteral("session SETUP video"), 8000) >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(w.isMinimized(), 10000);
+
+        // Minimised while casting: the tray says so, in its casting look.
+        QCOMPARE(w.castState(), Halvu_MainWindow::CastState::Casting);
+        QCOMPARE(trayLine(w), QStringLiteral("Sharing the screen with Room 9"));
+        const QImage trayShown = w.tray()->icon().pixmap(64, 64).toImage();
+        QCOMPARE(trayShown, QIcon(QStringLiteral(":/res/res/icon_casting.png")).pixmap(64, 64).toImage());
+        trayShown.save(screenshotDir() + QStringLiteral("/cast-tray-icon.png"));
+        {
+            QFile tip(screenshotDir() + QStringLiteral("/cast-tray-tooltip.txt"));
+            QVERIFY(tip.open(QIODevice::WriteOnly));
+            tip.write(w.tray()->toolTip().toUtf8());
+        }
+        // The first click on the tray brings the window back.
+        QVERIFY(QMetaObject::invokeMethod(&w, "systemTrayIconActivated",
+                                          Q_ARG(QSystemTrayIcon::ActivationReason, QSystemTrayIcon::Trigger)));
+        QTRY_VERIFY(w.isVisible() && !w.isMinimized());
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCOMPARE(ui->label_castInfo->text(), QStringLiteral("Sharing the whole screen with Room 9"));
+        QVERIFY(ui->label_castInfo->isVisible());
+        screenshot(w, QStringLiteral("cast-page"));
+
+        // Pause and resume by Space, stop by Enter.
+        QTest::qWait(1100);
+        QVERIFY(tabTo(w, ui->pushButton_mirrorSwitch, QStringLiteral("walk-3-pause")));
+        QCOMPARE(ui->pushButton_mirrorSwitch->toolTip(), QStringLiteral("Pause sharing"));
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Space);
+        QVERIFY(w.session()->isMirrorPaused());
+        QCOMPARE(trayLine(w), QStringLiteral("Sharing with Room 9 is paused"));
+        QCOMPARE(ui->pushButton_mirrorSwitch->toolTip(), QStringLiteral("Resume sharing"));
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Space);
+        QVERIFY(!w.session()->isMirrorPaused());
+        QVERIFY(tabTo(w, ui->pushButton_mirrorStop, QStringLiteral("walk-4-stop")));
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+        QVERIFY(w.session() == nullptr);
+        QVERIFY(peer.waitFor(QStringLiteral("session TEARDOWN"), 5000) >= 0);
+        QCOMPARE(trayLine(w), QStringLiteral("Connected to Room 9"));
+        QCOMPARE(w.tray()->icon().pixmap(64, 64).toImage(),
+                 QIcon(QStringLiteral(":/res/res/icon.png")).pixmap(64, 64).toImage());
+        QVERIFY(ui->label_castInfo->text().isEmpty());
+
+        // And back to the list.
+        QWidget* disconnect = ui->btn_disconnect_small->isVisible() ? ui->btn_disconnect_small : ui->btn_disconnect;
+        QVERIFY(tabTo(w, disconnect, QStringLiteral("walk-5-disconnect")));
+        QCOMPARE(w.currentPage(), int(PAGE_CONNECTED));
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Space);
+        QTRY_COMPARE(w.currentPage(), int(PAGE_DEVICE_LIST));
+        QCOMPARE(trayLine(w), QStringLiteral("Not connected"));
     }
 
     void videoRefusedEndsTheCastQuietly()
@@ -303,6 +414,14 @@ private slots:
         QVERIFY2(t.elapsed() >= 19000, qPrintable(QString::number(t.elapsed())));
         QVERIFY(w.session() == nullptr);
         QCOMPARE(w.form()->stackedWidget_mirrorBtns->currentIndex(), 0);
+        // It ends with a word: which receiver, and what to check.
+        QTRY_VERIFY(w.notice()->isVisible());
+        QCOMPARE(w.notice()->noticeText(),
+                 QStringLiteral("The connection to Room 9 could not be restored after 20 attempts. Check that the "
+                                "receiver is switched on and on the same network, then press Start again."));
+        QVERIFY(w.isVisible() && !w.isMinimized());
+        screenshot(*w.notice(), QStringLiteral("cast-reconnect-ended"));
+        w.notice()->hideNotice();
     }
 
     void extendedDesktopPlugsTheVirtualMonitor()

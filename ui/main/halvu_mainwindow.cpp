@@ -102,6 +102,8 @@ Halvu_MainWindow::Halvu_MainWindow(QWidget* parent)
     connect(connectingDialog, &ConnectingDialog::gaveUp, this, &Halvu_MainWindow::reconnectSeriesEnded,
             Qt::QueuedConnection);
     KeyboardNavigation::install();
+    // A notice belongs to the page it was given on.
+    connect(ui->stackedWidget, &QStackedWidget::currentChanged, noticeBar, &QWidget::hide);
     updateCastState();
     // The older moderator client: wired, never started.
     ackManager = new CheckACKManager(&pendingModerator);
@@ -192,7 +194,7 @@ void Halvu_MainWindow::scaleFonts(int a)
         {ui->label_tip, 18, 50}, {ui->label_connect_device, 18, 50}, {ui->label_Already_connect_2, 18, 50},
         {ui->btn_disconnect, 16, 50}, {ui->lab_Title, 16, 50},
         {ui->btn_disconnect_small, 15, 50},
-        {ui->label_connect_device_2, 14, 50},
+        {ui->label_connect_device_2, 14, 50}, {ui->label_castInfo, 14, 50},
         {ui->label_dek_2, 12, 75}, {ui->label_dek_3, 12, 75},
         {ui->label_dek_4, 12, 50}, {ui->label_connect_error, 12, 50},
     };
