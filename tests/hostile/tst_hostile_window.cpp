@@ -128,15 +128,21 @@ private slots:
     }
 
     // Port-8121 answers that cannot be used: the user reads what happened,
-    // not "incorrect password".
+    // not "incorrect password", with the receiver named and what to check;
+    // the window stays on the list, where the user can pick again.
     void connectFailuresSayWhy_data()
     {
         QTest::addColumn<QString>("reply");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("silent") << "silence" << "The receiver did not answer.";
-        QTest::newRow("20 MB") << "oversized" << "The receiver's answer was too long to be read.";
-        QTest::newRow("NUL bytes") << "hex:00000000000000" << "The receiver's answer could not be read.";
-        QTest::newRow("no known word") << "hello there" << "The receiver's answer could not be read.";
+        const QString unanswered = QStringLiteral(
+            "Room 9 did not answer. Check that the receiver is switched on and on the same network as this "
+            "computer, then try again.");
+        const QString unreadable =
+            QStringLiteral("Room 9 gave an answer that could not be read. Restart the receiver and try again.");
+        QTest::newRow("silent") << "silence" << unanswered;
+        QTest::newRow("20 MB") << "oversized" << unreadable;
+        QTest::newRow("NUL bytes") << "hex:00000000000000" << unreadable;
+        QTest::newRow("no known word") << "hello there" << unreadable;
     }
     void connectFailuresSayWhy()
     {
@@ -149,10 +155,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTRY_COMPARE_WITH_TIMEOUT(w.form()->listWidget_deviceList->count(), 1, 6000);
         QTest::mouseClick(firstRow(w)->form()->btn_connect, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(w.form()->label_connect_error->text(), shown, 12000);
-        QVERIFY(w.form()->label_connect_error->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(w.notices()->text(), shown, 12000);
+        QVERIFY(w.notices()->isVisible());
+        QCOMPARE(w.currentPage(), int(PAGE_DEVICE_LIST));
+        QVERIFY(w.form()->label_connect_error->text().isEmpty());
         screenshot(w, QStringLiteral("connect-failure-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
-        QVERIFY(w.currentPage() != int(PAGE_CONNECTED));
     }
 
     // An audio answer that cannot be used: the cast goes on with video and

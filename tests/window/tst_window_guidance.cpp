@@ -10,6 +10,7 @@
 #include "ui/main/lineedit.h"
 #include "ui/main/notice_bar.h"
 #include "ui/main/ui_devitem.h"
+#include "ui/windows/dialogmaincontrol.h"
 #include "ui/windows/qwidgetmaincontrol.h"
 #include "window_test_support.h"
 
@@ -322,6 +323,34 @@ private slots:
         ui->pushButton_pinCode->setFocus(Qt::TabFocusReason);
         QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Space);
         QCOMPARE(w.currentPage(), int(PAGE_PIN));
+    }
+
+    // Escape answers a question with its refusing button and ends a wait
+    // with its cancelling one: never a silent close that leaves the other
+    // side waiting.
+    void escapeOnModeratorDialogs_data()
+    {
+        QTest::addColumn<bool>("question");
+        QTest::newRow("question: refuses") << true;
+        QTest::newRow("waiting: cancels the request") << false;
+    }
+    void escapeOnModeratorDialogs()
+    {
+        QFETCH(bool, question);
+        KeyboardNavigation::install();
+        DialogMainControl d;
+        if (question)
+            d.setControlRequest(QStringLiteral("Pad"));
+        else
+            d.setWaitingScreenShare();
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QSignalSpy ok(&d, &DialogMainControl::ok);
+        QSignalSpy cancel(&d, &DialogMainControl::cancel);
+        QTest::keyClick(&d, Qt::Key_Escape);
+        QVERIFY(!d.isVisible());
+        QCOMPARE(cancel.count(), question ? 1 : 0);
+        QCOMPARE(ok.count(), question ? 0 : 1);
     }
 
     // ---- one look -------------------------------------------------------------

@@ -138,6 +138,27 @@ private slots:
         screenshot(w, QStringLiteral("pin-1-connected"));
     }
 
+    // A receiver reached by its PIN that the list also shows keeps the
+    // list's name, not its address.
+    void typedPinOfAListedReceiverShowsItsName()
+    {
+        FakeReceiverProcess peer;
+        QVERIFY(peer.start({"--address", peerIp, "--channels", "command", "--features", "0"}, peerNs));
+        Halvu_MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        desktop_device listed;
+        listed.name = QStringLiteral("Room 5");
+        listed.ip = peerIp;
+        listed.sn = QStringLiteral("0");
+        QVERIFY(QMetaObject::invokeMethod(&w, "notifyResults", Q_ARG(void*, new QList<desktop_device>{listed})));
+        QTest::mouseClick(w.form()->pushButton_pinCode, Qt::LeftButton);
+        typePin(w, pinOf(peer));
+        QTRY_COMPARE_WITH_TIMEOUT(w.currentPage(), int(PAGE_CONNECTED), 10000);
+        QCOMPARE(w.form()->label_connect_device_2->text(), QStringLiteral("Room 5"));
+        QCOMPARE(w.connectedDevice().name, QStringLiteral("Room 5"));
+    }
+
     void wrongPinShowsTheError()
     {
         FakeReceiverProcess peer;

@@ -1,5 +1,6 @@
 #include "ui/main/keyboardnav.h"
 
+#include "ui/windows/dialogmaincontrol.h"
 #include "ui/windows/qwidgetmaincontrol.h"
 
 #include <QAbstractButton>
@@ -116,13 +117,21 @@ bool KeyboardNavigation::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
             keyboardMoved = true;
-        // The small notice is a plain window, not a dialog: Escape closes it
-        // as its OK button does.
-        if (key->key() == Qt::Key_Escape && watched->isWidgetType()) {
-            if (auto* notice = qobject_cast<QWidgetMainControl*>(static_cast<QWidget*>(watched)->window());
-                notice && notice->isVisible()) {
-                notice->hideNotice();
-                return true;
+        // The moderator's notices and questions: Escape is their way out, the
+        // refusing or cancelling button where there is one, else the one
+        // that acknowledges; closing them silently would leave a request
+        // unanswered.
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && watched->isWidgetType()) {
+            QWidget* window = static_cast<QWidget*>(watched)->window();
+            if (window && window->isVisible() &&
+                (qobject_cast<QWidgetMainControl*>(window) || qobject_cast<DialogMainControl*>(window))) {
+                auto* cancel = window->findChild<QAbstractButton*>(QStringLiteral("pushButton_cancel"));
+                auto* ok = window->findChild<QAbstractButton*>(QStringLiteral("pushButton_ok"));
+                QAbstractButton* way = cancel && cancel->isVisible() ? cancel : ok;
+                if (way && way->isVisible()) {
+                    way->click();
+                    return true;
+                }
             }
         }
         // Enter on a focused button presses that button. Only the focus
