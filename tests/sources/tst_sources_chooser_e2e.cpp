@@ -165,6 +165,9 @@ private slots:
         QSignalSpy minimised(w.session(), &desktop_rtsp::applicationWndMin);
         QSignalSpy gone(w.session(), &desktop_rtsp::applicationWndExit);
         QTRY_VERIFY_WITH_TIMEOUT(w.isMinimized(), 10000);
+        // The casting page and the tray name the window and the receiver.
+        QCOMPARE(w.form()->label_castInfo->text(), QString::fromUtf8("Sharing the window “Alpha” with Room 7"));
+        QCOMPARE(w.tray()->toolTip(), QStringLiteral("Lumivex\nSharing the screen with Room 7"));
         QImage frame = nextFrame(8000);
         QVERIFY(!frame.isNull());
         const QRect outer = platform::windowFrameRect(alpha);

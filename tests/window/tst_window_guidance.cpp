@@ -15,6 +15,7 @@
 #include "window_test_support.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QTranslator>
 #include <QtTest>
 
@@ -412,6 +413,18 @@ private slots:
                 screenshot(w, QStringLiteral("guidance-connect-%1").arg(lang));
         }
         backToEnglish(t);
+    }
+
+    // Menus, tooltips and forms in one font family.
+    void oneFontFamily()
+    {
+        Halvu_MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QString forms = QFontInfo(w.form()->lab_Title->font()).family();
+        for (QMenu* menu : {w.shareSourceMenu(), w.settingsContextMenu(), w.trayContextMenu()})
+            QCOMPARE(QFontInfo(menu->font()).family(), forms);
+        QCOMPARE(QFontInfo(QApplication::font("QTipLabel")).family(), forms);
     }
 
     // ---- languages ----------------------------------------------------------
