@@ -91,7 +91,12 @@ void Halvu_MainWindow::showChangeNameDialog()
 
 void Halvu_MainWindow::on_btn_close_clicked()
 {
-    close();
+    // The cross only puts the window away; a cast goes on. Without a tray
+    // to come back from, away means the task bar.
+    if (hasSystemTray())
+        hide();
+    else
+        showMinimized();
 }
 
 void Halvu_MainWindow::on_btn_min_clicked()
