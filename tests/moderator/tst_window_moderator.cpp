@@ -191,6 +191,15 @@ private slots:
         QTest::newRow("full screen") << 8 << int(ST_REQUEST_FULLSCREEN) << QString::fromUtf8("Tab is asking for full screen display。");
         QTest::newRow("control") << 10 << int(ST_REQUEST_CONTROL) << "Do you agree with Tab to control?";
         QTest::newRow("file sharing") << 12 << int(ST_REQUEST_DOWNLOAD) << QString::fromUtf8("Do you agree with Tab to share files？");
+        QTest::newRow("images") << 1 << int(ST_REQUEST_PICTURE) << "Do you agree Tab to share images?";
+        QTest::newRow("audio") << 2 << int(ST_REQUEST_MUSIC) << "Do you agree Tab to share audio?";
+        QTest::newRow("video") << 3 << int(ST_REQUEST_VIDEO) << "Do you agree Tab to share video?";
+        QTest::newRow("remote control") << 4 << int(ST_REQUEST_REMOTE) << "Do you agree Tab to start the remote control?";
+        QTest::newRow("apk") << 5 << int(ST_REQUEST_APK) << "Do you agree Tab to install an APK?";
+        QTest::newRow("camera") << 6 << int(ST_REQUEST_CAMERA) << "Do you want Tab to share camera projection?";
+        QTest::newRow("quit full screen") << 9 << int(ST_REQUEST_CANCEL_FULLSCREEN)
+                                          << "Do you agree Tab to quit full screen dispaly?";
+        QTest::newRow("annotation") << 11 << int(ST_REQUEST_ANNOTATE) << "Do you agree with Tab to annotation?";
     }
 
     void aClientsRequestIsPutToTheHost()
