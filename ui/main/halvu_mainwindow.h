@@ -1,7 +1,8 @@
 #pragma once
 // The program's main window: receiver list, PIN entry, the connected pages
 // and the tray icon. Every event that changes what it shows arrives as a
-// window-status code at checkState().
+// window-status code at checkState(). The definition is split by concern
+// over halvu_mainwindow*.cpp; halvu_mainwindow.cpp lists which holds what.
 #include "ui/main/clientdata.h"
 #include "ui/main/dialogchangename.h"
 #include "ui/main/receiver_record.h"
