@@ -191,6 +191,15 @@ private slots:
         QTest::newRow("full screen") << 8 << int(ST_REQUEST_FULLSCREEN) << QStringLiteral("Tab is asking to share the screen in full screen.");
         QTest::newRow("control") << 10 << int(ST_REQUEST_CONTROL) << "Allow Tab to control the receiver screen?";
         QTest::newRow("file sharing") << 12 << int(ST_REQUEST_DOWNLOAD) << QStringLiteral("Allow Tab to share files?");
+        QTest::newRow("images") << 1 << int(ST_REQUEST_PICTURE) << "Allow Tab to share images?";
+        QTest::newRow("audio") << 2 << int(ST_REQUEST_MUSIC) << "Allow Tab to share audio?";
+        QTest::newRow("video") << 3 << int(ST_REQUEST_VIDEO) << "Allow Tab to share video?";
+        QTest::newRow("remote control") << 4 << int(ST_REQUEST_REMOTE) << "Allow Tab to start remote control?";
+        QTest::newRow("apk") << 5 << int(ST_REQUEST_APK) << "Allow Tab to install an APK?";
+        QTest::newRow("camera") << 6 << int(ST_REQUEST_CAMERA) << "Allow Tab to share the camera?";
+        QTest::newRow("quit full screen") << 9 << int(ST_REQUEST_CANCEL_FULLSCREEN)
+                                          << "Allow Tab to leave full screen?";
+        QTest::newRow("annotation") << 11 << int(ST_REQUEST_ANNOTATE) << "Allow Tab to annotate?";
     }
 
     void aClientsRequestIsPutToTheHost()

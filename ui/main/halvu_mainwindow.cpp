@@ -16,7 +16,6 @@
 #include "link/receiver_list.h"
 #include "link/messenger.h"
 #include "link/checkackmanager.h"
-#include "platform/clock.h"
 #include "legacy/passworddialog.h"
 #include "ui/main/connectingdialog.h"
 #include "ui/main/formfonts.h"
@@ -162,11 +161,7 @@ void Halvu_MainWindow::initWindow()
     initTrayIcon();
 
     ui->stackedWidget_mirrorBtns->setCurrentIndex(0);
-    ui->btn_controlPanel->setEnabled(false);
-    ui->btn_controlPanel->hide();
-    ui->btn_exclusive->setEnabled(false);
-    ui->btn_exclusive->hide();
-    ui->label_toast->hide();
+    hideHostControls();
 
     ui->btn_touchEnable_all->setIcon(QIcon(QStringLiteral(":/res/ic2_control_nor_all.png")));
     ui->btn_touchDis_all->setIcon(QIcon(QStringLiteral(":/res/ic2_control_dis_all.png")));
@@ -283,21 +278,42 @@ void Halvu_MainWindow::showSpinner(bool on)
     ui->widget_loading->setVisible(on);
 }
 
+// A client's request put to the host: the code it arrives as, the dialog
+// that asks, and the text that names the client. Every answer goes back
+// the same way (allowClientRequest, refuseClientRequest).
+const Halvu_MainWindow::ClientQuestion* Halvu_MainWindow::clientQuestion(int status)
+{
+    using W = Halvu_MainWindow;
+    using D = DialogMainControl;
+    static const ClientQuestion questions[] = {
+        {ST_REQUEST_FULLSCREEN, &W::fullScreenRequestDialog, &D::setFullScreenRequest},
+        {ST_REQUEST_CANCEL_FULLSCREEN, &W::fullScreenRequestDialog, &D::setCancelFullScreenRequest},
+        {ST_REQUEST_FILE, &W::fileRequestDialog, &D::setFileRequest},
+        {ST_REQUEST_PICTURE, &W::pictureRequestDialog, &D::setPictureRequest},
+        {ST_REQUEST_MUSIC, &W::musicRequestDialog, &D::setMusicRequest},
+        {ST_REQUEST_VIDEO, &W::videoRequestDialog, &D::setVideoRequest},
+        {ST_REQUEST_REMOTE, &W::remoteRequestDialog, &D::setRemoteRequest},
+        {ST_REQUEST_APK, &W::apkRequestDialog, &D::setApkRequest},
+        {ST_REQUEST_CAMERA, &W::cameraRequestDialog, &D::setCameraRequest},
+        {ST_REQUEST_CAST, &W::castRequestDialog, &D::setCastRequest},
+        {ST_REQUEST_CONTROL, &W::controlRequestDialog, &D::setControlRequest},
+        {ST_REQUEST_ANNOTATE, &W::annotateRequestDialog, &D::setAnnotateRequest},
+        {ST_REQUEST_DOWNLOAD, &W::downloadRequestDialog, &D::setDownloadFileRequest},
+    };
+    for (const ClientQuestion& question : questions) {
+        if (question.status == status)
+            return &question;
+    }
+    return nullptr;
+}
+
 void Halvu_MainWindow::hideRequestDialogs()
 {
-    fullScreenRequestDialog.hide();
-    fileRequestDialog.hide();
-    pictureRequestDialog.hide();
-    musicRequestDialog.hide();
-    videoRequestDialog.hide();
-    remoteRequestDialog.hide();
-    apkRequestDialog.hide();
-    cameraRequestDialog.hide();
-    castRequestDialog.hide();
+    for (int status = ST_REQUEST_FULLSCREEN; status <= ST_REQUEST_DOWNLOAD; ++status) {
+        if (const ClientQuestion* question = clientQuestion(status))
+            (this->*(question->dialog)).hide();
+    }
     requestTimer.stop();
-    controlRequestDialog.hide();
-    annotateRequestDialog.hide();
-    downloadRequestDialog.hide();
 }
 
 DialogMainControl* Halvu_MainWindow::requestDialog(int status)
@@ -306,33 +322,22 @@ DialogMainControl* Halvu_MainWindow::requestDialog(int status)
     case ST_HOST_OFFERED: return &hostOfferDialog;
     case ST_CAST_INVITATION: return &invitationDialog;
     case ST_CAST_REFUSED: return &refusedNotice;
-    case ST_REQUEST_FULLSCREEN:
-    case ST_REQUEST_CANCEL_FULLSCREEN: return &fullScreenRequestDialog;
-    case ST_REQUEST_FILE: return &fileRequestDialog;
-    case ST_REQUEST_PICTURE: return &pictureRequestDialog;
-    case ST_REQUEST_MUSIC: return &musicRequestDialog;
-    case ST_REQUEST_VIDEO: return &videoRequestDialog;
-    case ST_REQUEST_REMOTE: return &remoteRequestDialog;
-    case ST_REQUEST_APK: return &apkRequestDialog;
-    case ST_REQUEST_CAMERA: return &cameraRequestDialog;
-    case ST_REQUEST_CAST: return &castRequestDialog;
-    case ST_REQUEST_CONTROL: return &controlRequestDialog;
-    case ST_REQUEST_ANNOTATE: return &annotateRequestDialog;
-    case ST_REQUEST_DOWNLOAD: return &downloadRequestDialog;
-    default: return nullptr;
+    default: break;
     }
+    const ClientQuestion* question = clientQuestion(status);
+    return question ? &(this->*(question->dialog)) : nullptr;
 }
 
-void Halvu_MainWindow::askClient(DialogMainControl& dialog, void (DialogMainControl::*setter)(QString),
-                                 void (Halvu_MainWindow::*allow)(), void (Halvu_MainWindow::*refuse)())
+void Halvu_MainWindow::askClient(const ClientQuestion& question)
 {
-    (dialog.*setter)(requestClientName);
+    DialogMainControl& dialog = this->*(question.dialog);
+    (dialog.*(question.setText))(requestClientName);
     dialog.show();
     dialog.raise();
     // One connection per answer, however often the question is put: an
     // answer must reach its slot once.
-    connect(&dialog, &DialogMainControl::ok, this, allow, Qt::UniqueConnection);
-    connect(&dialog, &DialogMainControl::cancel, this, refuse, Qt::UniqueConnection);
+    connect(&dialog, &DialogMainControl::ok, this, &Halvu_MainWindow::allowClientRequest, Qt::UniqueConnection);
+    connect(&dialog, &DialogMainControl::cancel, this, &Halvu_MainWindow::refuseClientRequest, Qt::UniqueConnection);
     requestTimer.stop();
     questionTimer.stop();
     questionTimer.start(11000);
@@ -442,11 +447,7 @@ void Halvu_MainWindow::checkState(int status)
             ui->stackedWidget->setCurrentIndex(PAGE_DEVICE_LIST);
             resetPinEdits();
         }
-        ui->btn_controlPanel->setEnabled(false);
-        ui->btn_controlPanel->hide();
-        ui->btn_exclusive->setEnabled(false);
-        ui->btn_exclusive->hide();
-        ui->label_toast->hide();
+        hideHostControls();
         setPauseStyle();
         if (hasHostFeature(currentDevice.sn)) {
             if (messenger)
@@ -542,12 +543,7 @@ void Halvu_MainWindow::checkState(int status)
             return;
         }
         waitDialog.hide();
-        if (!receiverIp.isEmpty() && quint32(platform::tickCount() - lastMirrorStart) > 1000) {
-            ui->stackedWidget_mirrorBtns->setCurrentIndex(1);
-            startMirroring(receiverIp);
-            lastMirrorStart = platform::tickCount();
-            setPauseStyle();
-        }
+        castToReceiver();
         break;
     case ST_CAST_REFUSED:
         requestTimer.stop();
@@ -559,71 +555,31 @@ void Halvu_MainWindow::checkState(int status)
         if (rtsp)
             fullScreenWaitDialog.hide();
         break;
-    case ST_REQUEST_FULLSCREEN:
-        askClient(fullScreenRequestDialog, &DialogMainControl::setFullScreenRequest, &Halvu_MainWindow::allowEx,
-                  &Halvu_MainWindow::refuseEx);
-        break;
-    case ST_REQUEST_CANCEL_FULLSCREEN:
-        QLOG_DEBUG() << requestClientName;
-        askClient(fullScreenRequestDialog, &DialogMainControl::setCancelFullScreenRequest,
-                  &Halvu_MainWindow::allowEx, &Halvu_MainWindow::refuseEx);
-        break;
     case ST_HIDE_REQUESTS:
         hideRequestDialogs();
         break;
-    case ST_REQUEST_FILE:
-        askClient(fileRequestDialog, &DialogMainControl::setFileRequest, &Halvu_MainWindow::allowEx,
-                  &Halvu_MainWindow::refuseEx);
-        break;
-    case ST_REQUEST_PICTURE:
-        askClient(pictureRequestDialog, &DialogMainControl::setPictureRequest, &Halvu_MainWindow::allowEx,
-                  &Halvu_MainWindow::refuseEx);
-        break;
-    case ST_REQUEST_MUSIC:
-        askClient(musicRequestDialog, &DialogMainControl::setMusicRequest, &Halvu_MainWindow::allowEx,
-                  &Halvu_MainWindow::refuseEx);
-        break;
-    case ST_REQUEST_VIDEO:
-        askClient(videoRequestDialog, &DialogMainControl::setVideoRequest, &Halvu_MainWindow::allowEx,
-                  &Halvu_MainWindow::refuseEx);
-        break;
-    case ST_REQUEST_REMOTE:
-        askClient(remoteRequestDialog, &DialogMainControl::setRemoteRequest, &Halvu_MainWindow::allowEx,
-                  &Halvu_MainWindow::refuseEx);
-        break;
-    case ST_REQUEST_APK:
-        askClient(apkRequestDialog, &DialogMainControl::setApkRequest, &Halvu_MainWindow::allowEx,
-                  &Halvu_MainWindow::refuseEx);
-        break;
-    case ST_REQUEST_CAMERA:
-        askClient(cameraRequestDialog, &DialogMainControl::setCameraRequest, &Halvu_MainWindow::allowEx,
-                  &Halvu_MainWindow::refuseEx);
-        break;
-    case ST_REQUEST_CAST:
-        askClient(castRequestDialog, &DialogMainControl::setCastRequest, &Halvu_MainWindow::allowEx,
-                  &Halvu_MainWindow::refuseEx);
-        break;
-    case ST_REQUEST_CONTROL:
-        QLOG_DEBUG() << "ipClientRequest = " << requestClientIp;
-        askClient(controlRequestDialog, &DialogMainControl::setControlRequest,
-                  &Halvu_MainWindow::allowClientRequestControl, &Halvu_MainWindow::refuseClientRequestControl);
-        break;
-    case ST_REQUEST_ANNOTATE:
-        askClient(annotateRequestDialog, &DialogMainControl::setAnnotateRequest,
-                  &Halvu_MainWindow::allowClientRequestAnnotate, &Halvu_MainWindow::refuseClientRequestAnnotate);
-        break;
-    case ST_REQUEST_DOWNLOAD:
-        askClient(downloadRequestDialog, &DialogMainControl::setDownloadFileRequest,
-                  &Halvu_MainWindow::allowClientRequestDownloadFile,
-                  &Halvu_MainWindow::refuseClientRequestDownloadFile);
-        break;
     default:
+        if (const ClientQuestion* question = clientQuestion(status)) {
+            QLOG_DEBUG() << "client request" << status << "put to the host";
+            askClient(*question);
+        }
         break;
     }
 }
 
 // ---------------------------------------------------------------------------
 // Pages
+
+// The host's controls: hidden and disabled until a receiver with a
+// moderator service is connected and grants them.
+void Halvu_MainWindow::hideHostControls()
+{
+    ui->btn_controlPanel->setEnabled(false);
+    ui->btn_controlPanel->hide();
+    ui->btn_exclusive->setEnabled(false);
+    ui->btn_exclusive->hide();
+    ui->label_toast->hide();
+}
 
 void Halvu_MainWindow::PageAlreadyConnect_DisplayTimeOut()
 {

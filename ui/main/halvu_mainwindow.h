@@ -1,7 +1,8 @@
 #pragma once
 // The program's main window: receiver list, PIN entry, the connected pages
 // and the tray icon. Every event that changes what it shows arrives as a
-// window-status code at checkState().
+// window-status code at checkState(). The definition is split by concern
+// over halvu_mainwindow*.cpp; halvu_mainwindow.cpp lists which holds what.
 #include "ui/main/clientdata.h"
 #include "ui/main/dialogchangename.h"
 #include "ui/main/receiver_record.h"
@@ -187,18 +188,6 @@ private slots:
     void doWork_Connect_sayHello();
     void dowork_sayByeBye();
     void dowork_CheckIP();
-    void edit_01_changed(QString text);
-    void edit_02_changed(QString text);
-    void edit_03_changed(QString text);
-    void edit_04_changed(QString text);
-    void edit_05_changed(QString text);
-    void edit_06_changed(QString text);
-    void edit_01_keyBackSpace();
-    void edit_02_keyBackSpace();
-    void edit_03_keyBackSpace();
-    void edit_04_keyBackSpace();
-    void edit_05_keyBackSpace();
-    void edit_06_keyBackSpace();
     void notifyResults(void* data);
     void setReCheck();
     void OncheckDevicesEvent();
@@ -217,15 +206,10 @@ private slots:
     void on_pushButton_panelReturn2_clicked();
     void castInvitationAccepted();
     void castInvitationRefused();
-    void allowEx();
-    void refuseEx();
+    // The host's answer to a client's request.
+    void allowClientRequest();
+    void refuseClientRequest();
     void stopCastRequest();
-    void allowClientRequestControl();
-    void refuseClientRequestControl();
-    void allowClientRequestAnnotate();
-    void refuseClientRequestAnnotate();
-    void allowClientRequestDownloadFile();
-    void refuseClientRequestDownloadFile();
     void on_btn_anno_clicked();
     void connectFailed();
     void on_btn_mirror_select_text_clicked();
@@ -286,6 +270,7 @@ private:
     void initTrayIcon();
     void initSourceMenu();
     void initSettingsMenu();
+    static void makeFramelessPopup(QMenu* menu);
     void initPinEdits(const QSize& editSize);
     void initDeviceDiscovery();
     void ensureDeviceName();
@@ -298,8 +283,13 @@ private:
     void setPauseStyle();
     void setResumeStyle();
     void hideRequestDialogs();
-    void askClient(DialogMainControl& dialog, void (DialogMainControl::*setter)(QString),
-                   void (Halvu_MainWindow::*allow)(), void (Halvu_MainWindow::*refuse)());
+    struct ClientQuestion {
+        int status;
+        DialogMainControl Halvu_MainWindow::*dialog;
+        void (DialogMainControl::*setText)(QString);
+    };
+    static const ClientQuestion* clientQuestion(int status);
+    void askClient(const ClientQuestion& question);
     void editChanged(int index, const QString& text);
     void editBackSpace(int index);
     LineEdit* pinEdit(int index) const;
@@ -307,8 +297,14 @@ private:
     void leaveApplicationMode();
     void switchExtendScreenOff();
     void reconnectMirroring();
+    void closeSession();
+    void castToReceiver();
+    void hideHostControls();
+    void showCastIdle();
     void plugInVirtualMonitor();
     void askHostFor(int sendCmd, void (DialogMainControl::*waitingSetter)());
+    void askForPreview(int kind, int modeState, int sendCmd, void (DialogMainControl::*waitingSetter)(),
+                       void (desktop_preview::*start)(QString, int), bool (desktop_preview::*running)() const);
     void showCentredNotice(const QString& text);
     void openDownloadPage();
 

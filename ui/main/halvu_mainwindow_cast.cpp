@@ -59,6 +59,23 @@ void Halvu_MainWindow::setResumeStyle()
     ui->pushButton_mirrorSwitch->setStyleSheet(resumeStyle());
 }
 
+// Ends the running session, if there is one.
+void Halvu_MainWindow::closeSession()
+{
+    if (rtsp) {
+        rtsp->stopRTSP();
+        delete rtsp;
+        rtsp = nullptr;
+    }
+}
+
+// Nothing casts: the controls offer starting a cast again.
+void Halvu_MainWindow::showCastIdle()
+{
+    ui->stackedWidget_mirrorBtns->setCurrentIndex(0);
+    setPauseStyle();
+}
+
 void Halvu_MainWindow::startMirroring(QString ip)
 {
     if (appWindowMode) {
@@ -75,11 +92,7 @@ void Halvu_MainWindow::startMirroring(QString ip)
         return;
     delete stateManager;
     stateManager = new MirrorStateManager(ip);
-    if (rtsp) {
-        rtsp->stopRTSP();
-        delete rtsp;
-        rtsp = nullptr;
-    }
+    closeSession();
     rtsp = new desktop_rtsp(ip.toLatin1().constData(), appWindowMode, NativeWindow(chosenWindow));
     rtsp->setUnusedFlag(true);
     if (appWindowMode) {
@@ -93,14 +106,22 @@ void Halvu_MainWindow::startMirroring(QString ip)
     updateCastState();
 }
 
+// The host allowed the cast, or invited this sender to it: it starts,
+// unless one started within the last second.
+void Halvu_MainWindow::castToReceiver()
+{
+    if (!receiverIp.isEmpty() && quint32(platform::tickCount() - lastMirrorStart) > 1000) {
+        ui->stackedWidget_mirrorBtns->setCurrentIndex(1);
+        startMirroring(receiverIp);
+        lastMirrorStart = platform::tickCount();
+        setPauseStyle();
+    }
+}
+
 void Halvu_MainWindow::stopMirroring()
 {
     userStopped = true;
-    if (rtsp) {
-        rtsp->stopRTSP();
-        delete rtsp;
-        rtsp = nullptr;
-    }
+    closeSession();
     if (appWindowMode)
         leaveApplicationMode();
     updateCastState();
@@ -165,10 +186,8 @@ void Halvu_MainWindow::mirroringStatus(int status)
     }
     // Nothing casts and nothing will retry: the controls must not keep
     // offering pause and stop of a cast that is gone.
-    if (!rtsp && !connectingDialog->isReconnecting()) {
-        ui->stackedWidget_mirrorBtns->setCurrentIndex(0);
-        setPauseStyle();
-    }
+    if (!rtsp && !connectingDialog->isReconnecting())
+        showCastIdle();
 }
 
 // A series that ran out of attempts ends with a word to the user: which
@@ -196,17 +215,12 @@ void Halvu_MainWindow::reconnectMirroring()
 
 void Halvu_MainWindow::applicationWndExitSlot()
 {
-    if (rtsp) {
-        rtsp->stopRTSP();
-        delete rtsp;
-        rtsp = nullptr;
-    }
+    closeSession();
     if (appWindowMode)
         leaveApplicationMode();
     showNormal();
     leaveApplicationMode();
-    ui->stackedWidget_mirrorBtns->setCurrentIndex(0);
-    setPauseStyle();
+    showCastIdle();
     updateCastState();
 }
 
@@ -270,14 +284,9 @@ void Halvu_MainWindow::on_pushButton_mirrorSwitch_clicked()
 
 void Halvu_MainWindow::on_pushButton_mirrorStop_clicked()
 {
-    if (rtsp) {
-        rtsp->stopRTSP();
-        delete rtsp;
-        rtsp = nullptr;
-    }
+    closeSession();
     if (appWindowMode)
         leaveApplicationMode();
-    ui->stackedWidget_mirrorBtns->setCurrentIndex(0);
-    setPauseStyle();
+    showCastIdle();
     updateCastState();
 }

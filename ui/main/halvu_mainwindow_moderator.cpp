@@ -7,7 +7,6 @@
 #include "link/commandchannel.h"
 #include "link/desktop_rtsp.h"
 #include "link/messenger.h"
-#include "platform/clock.h"
 #include "ui/main/ui_halvu_mainwindow.h"
 #include "ui/windows/clientlistview.h"
 #include "ui/windows/desktop_preview.h"
@@ -246,42 +245,40 @@ void Halvu_MainWindow::askHostFor(int sendCmd, void (DialogMainControl::*waiting
     requestTimer.start(11000);
 }
 
-void Halvu_MainWindow::on_btn_preview_clicked()
+// The host's screen on this PC, to control (preview) or to draw on
+// (annotation): the same path, each with its own mode, command and start.
+void Halvu_MainWindow::askForPreview(int kind, int modeState, int sendCmd,
+                                     void (DialogMainControl::*waitingSetter)(),
+                                     void (desktop_preview::*start)(QString, int),
+                                     bool (desktop_preview::*running)() const)
 {
-    pendingRequest = 1;
+    pendingRequest = kind;
     if (serverVersionCode < 1) {
-        preview->startPreview(receiverIp, serverVersionCode);
+        (preview->*start)(receiverIp, serverVersionCode);
         return;
     }
-    switch (controlModeState) {
+    switch (modeState) {
     case -1: showCentredNotice(tr("str_receiver_forbid")); break;
-    case 0: askHostFor(13, &DialogMainControl::setWaitingMirror); break;
-    case 1: preview->startPreview(receiverIp, serverVersionCode); break;
+    case 0: askHostFor(sendCmd, waitingSetter); break;
+    case 1: (preview->*start)(receiverIp, serverVersionCode); break;
     case 2:
-        if (!preview->isPreviewing())
-            preview->startPreview(receiverIp, serverVersionCode);
+        if (!(preview->*running)())
+            (preview->*start)(receiverIp, serverVersionCode);
         break;
     default: break;
     }
 }
 
+void Halvu_MainWindow::on_btn_preview_clicked()
+{
+    askForPreview(1, controlModeState, 13, &DialogMainControl::setWaitingMirror, &desktop_preview::startPreview,
+                  &desktop_preview::isPreviewing);
+}
+
 void Halvu_MainWindow::on_btn_anno_clicked()
 {
-    pendingRequest = 2;
-    if (serverVersionCode < 1) {
-        preview->startPreviewWithAnno(receiverIp, serverVersionCode);
-        return;
-    }
-    switch (annotationModeState) {
-    case -1: showCentredNotice(tr("str_receiver_forbid")); break;
-    case 0: askHostFor(14, &DialogMainControl::setWaitingAnnotate); break;
-    case 1: preview->startPreviewWithAnno(receiverIp, serverVersionCode); break;
-    case 2:
-        if (!preview->isPreviewingWithAnno())
-            preview->startPreviewWithAnno(receiverIp, serverVersionCode);
-        break;
-    default: break;
-    }
+    askForPreview(2, annotationModeState, 14, &DialogMainControl::setWaitingAnnotate,
+                  &desktop_preview::startPreviewWithAnno, &desktop_preview::isPreviewingWithAnno);
 }
 
 void Halvu_MainWindow::on_btn_downloads_clicked()
@@ -419,24 +416,18 @@ void Halvu_MainWindow::noTransferHost() { emit signalSendMessage(0, false); }
 void Halvu_MainWindow::castInvitationAccepted()
 {
     emit signalSendMessage(2, true);
-    if (!receiverIp.isEmpty() && quint32(platform::tickCount() - lastMirrorStart) > 1000) {
-        ui->stackedWidget_mirrorBtns->setCurrentIndex(1);
-        startMirroring(receiverIp);
-        lastMirrorStart = platform::tickCount();
-        setPauseStyle();
-    }
+    castToReceiver();
 }
 
 void Halvu_MainWindow::castInvitationRefused() { emit signalSendMessage(2, false); }
 
-void Halvu_MainWindow::allowEx()
+void Halvu_MainWindow::allowClientRequest()
 {
     emit signalSendMessage(7, requestClientIp, true);
     requestTimer.stop();
-    QLOG_DEBUG() << "-----allow Ex ip = ---------" << requestClientIp;
 }
 
-void Halvu_MainWindow::refuseEx()
+void Halvu_MainWindow::refuseClientRequest()
 {
     emit signalSendMessage(7, requestClientIp, false);
     requestTimer.stop();
@@ -445,43 +436,6 @@ void Halvu_MainWindow::refuseEx()
 void Halvu_MainWindow::stopCastRequest()
 {
     emit signalSendMessage(4, true);
-    requestTimer.stop();
-}
-
-void Halvu_MainWindow::allowClientRequestControl()
-{
-    emit signalSendMessage(7, requestClientIp, true);
-    requestTimer.stop();
-    QLOG_DEBUG() << "xxxxxxxxxx======+++" << requestClientIp;
-}
-
-void Halvu_MainWindow::refuseClientRequestControl()
-{
-    emit signalSendMessage(7, requestClientIp, false);
-    requestTimer.stop();
-}
-
-void Halvu_MainWindow::allowClientRequestAnnotate()
-{
-    emit signalSendMessage(7, requestClientIp, true);
-    requestTimer.stop();
-}
-
-void Halvu_MainWindow::refuseClientRequestAnnotate()
-{
-    emit signalSendMessage(7, requestClientIp, false);
-    requestTimer.stop();
-}
-
-void Halvu_MainWindow::allowClientRequestDownloadFile()
-{
-    emit signalSendMessage(7, requestClientIp, true);
-    requestTimer.stop();
-}
-
-void Halvu_MainWindow::refuseClientRequestDownloadFile()
-{
-    emit signalSendMessage(7, requestClientIp, false);
     requestTimer.stop();
 }
 

@@ -99,14 +99,9 @@ void Halvu_MainWindow::initPinEdits(const QSize& editSize)
     ui->lineEdit_01->setFocus(Qt::OtherFocusReason);
     for (int i = 1; i <= 6; ++i)
         pinEdit(i)->setValidator(new QRegExpValidator(digit, pinEdit(i)));
-    const char* changed[] = {SLOT(edit_01_changed(QString)), SLOT(edit_02_changed(QString)),
-                             SLOT(edit_03_changed(QString)), SLOT(edit_04_changed(QString)),
-                             SLOT(edit_05_changed(QString)), SLOT(edit_06_changed(QString))};
-    const char* back[] = {SLOT(edit_01_keyBackSpace()), SLOT(edit_02_keyBackSpace()), SLOT(edit_03_keyBackSpace()),
-                          SLOT(edit_04_keyBackSpace()), SLOT(edit_05_keyBackSpace()), SLOT(edit_06_keyBackSpace())};
     for (int i = 1; i <= 6; ++i) {
-        connect(pinEdit(i), SIGNAL(textChanged(QString)), this, changed[i - 1]);
-        connect(pinEdit(i), SIGNAL(keyBackSpace()), this, back[i - 1]);
+        connect(pinEdit(i), &LineEdit::textChanged, this, [this, i](const QString& text) { editChanged(i, text); });
+        connect(pinEdit(i), &LineEdit::keyBackSpace, this, [this, i] { editBackSpace(i); });
     }
 }
 
@@ -150,19 +145,6 @@ void Halvu_MainWindow::editBackSpace(int index)
     target->clear();
     target->setFocus(Qt::OtherFocusReason);
 }
-
-void Halvu_MainWindow::edit_01_changed(QString text) { editChanged(1, text); }
-void Halvu_MainWindow::edit_02_changed(QString text) { editChanged(2, text); }
-void Halvu_MainWindow::edit_03_changed(QString text) { editChanged(3, text); }
-void Halvu_MainWindow::edit_04_changed(QString text) { editChanged(4, text); }
-void Halvu_MainWindow::edit_05_changed(QString text) { editChanged(5, text); }
-void Halvu_MainWindow::edit_06_changed(QString text) { editChanged(6, text); }
-void Halvu_MainWindow::edit_01_keyBackSpace() { editBackSpace(1); }
-void Halvu_MainWindow::edit_02_keyBackSpace() { editBackSpace(2); }
-void Halvu_MainWindow::edit_03_keyBackSpace() { editBackSpace(3); }
-void Halvu_MainWindow::edit_04_keyBackSpace() { editBackSpace(4); }
-void Halvu_MainWindow::edit_05_keyBackSpace() { editBackSpace(5); }
-void Halvu_MainWindow::edit_06_keyBackSpace() { editBackSpace(6); }
 
 void Halvu_MainWindow::showPinEdits()
 {

@@ -38,41 +38,35 @@ void Halvu_MainWindow::initSourceMenu()
     connect(actionShareScreen, SIGNAL(triggered()), this, SLOT(setMirrorScreen()));
     connect(actionShareExtend, SIGNAL(triggered()), this, SLOT(setExtendScreen()));
     connect(actionShareApp, SIGNAL(triggered()), this, SLOT(setAppScreen()));
-    sourceMenu->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
-    sourceMenu->setAttribute(Qt::WA_TranslucentBackground);
-    sourceMenu->setWindowFlags(sourceMenu->windowFlags() | Qt::NoDropShadowWindowHint);
+    makeFramelessPopup(sourceMenu);
     setWidgetPixelFont(sourceMenu, 13, 50);
     sourceMenu->ensurePolished();
     sourceMenu->adjustSize();
 }
 
+// 0 the whole screen, 1 the extended screen, 2 one application window.
 void Halvu_MainWindow::setScreenMode(int mode)
 {
-    switch (mode) {
-    case 0:
-        saveExtendScreenEnable(0);
-        ui->btn_mirror_select_text->setText(tr("share screen"));
-        actionShareScreen->setChecked(true);
-        if (platform::monitorCount() > 1)
-            virtualMonitorPlugOut();
-        break;
-    case 1:
-        saveExtendScreenEnable(1);
-        ui->btn_mirror_select_text->setText(tr("share extend"));
-        actionShareExtend->setChecked(true);
+    struct Mode {
+        const char* name;
+        QAction* Halvu_MainWindow::*action;
+    };
+    static const Mode modes[] = {
+        {QT_TR_NOOP("share screen"), &Halvu_MainWindow::actionShareScreen},
+        {QT_TR_NOOP("share extend"), &Halvu_MainWindow::actionShareExtend},
+        {QT_TR_NOOP("share appliction"), &Halvu_MainWindow::actionShareApp},
+    };
+    if (mode < 0 || mode > 2)
+        return;
+    saveExtendScreenEnable(mode == 1 ? 1 : 0);
+    ui->btn_mirror_select_text->setText(tr(modes[mode].name));
+    (this->*modes[mode].action)->setChecked(true);
+    if (mode == 1)
         plugInVirtualMonitor();
-        break;
-    case 2:
-        saveExtendScreenEnable(0);
-        ui->btn_mirror_select_text->setText(tr("share appliction"));
-        actionShareApp->setChecked(true);
-        if (platform::monitorCount() > 1)
-            virtualMonitorPlugOut();
+    else if (platform::monitorCount() > 1)
+        virtualMonitorPlugOut();
+    if (mode == 2)
         showAppListWidget();
-        break;
-    default:
-        break;
-    }
 }
 
 // A real second monitor serves as the extended screen; only a PC with one
@@ -115,12 +109,7 @@ void Halvu_MainWindow::setExtendScreen()
 
 void Halvu_MainWindow::setAppScreen()
 {
-    saveExtendScreenEnable(0);
-    ui->btn_mirror_select_text->setText(tr("share appliction"));
-    actionShareApp->setChecked(true);
-    if (platform::monitorCount() > 1)
-        virtualMonitorPlugOut();
-    showAppListWidget();
+    setScreenMode(2);
 }
 
 void Halvu_MainWindow::showAppListWidget()

@@ -26,6 +26,15 @@ QString receiverShownName(const desktop_device& d)
 }
 }  // namespace
 
+// The window's menus: no frame and no system shadow, on a translucent
+// background so that only their styled panel shows.
+void Halvu_MainWindow::makeFramelessPopup(QMenu* menu)
+{
+    menu->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    menu->setAttribute(Qt::WA_TranslucentBackground);
+    menu->setWindowFlags(menu->windowFlags() | Qt::NoDropShadowWindowHint);
+}
+
 void Halvu_MainWindow::initTrayIcon()
 {
     actionOpen = new QAction(tr("str_open"), this);
@@ -41,9 +50,7 @@ void Halvu_MainWindow::initTrayIcon()
     trayMenu->addAction(actionAbout);
     trayMenu->addSeparator();
     trayMenu->addAction(actionExit);
-    trayMenu->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
-    trayMenu->setAttribute(Qt::WA_TranslucentBackground);
-    trayMenu->setWindowFlags(trayMenu->windowFlags() | Qt::NoDropShadowWindowHint);
+    makeFramelessPopup(trayMenu);
 
     trayIcon = new QSystemTrayIcon(this);
     trayIcon->setContextMenu(trayMenu);
@@ -63,9 +70,7 @@ void Halvu_MainWindow::initSettingsMenu()
     settingsMenu->addAction(actionDeviceName);
     settingsMenu->addSeparator();
     settingsMenu->addAction(actionAbout);
-    settingsMenu->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
-    settingsMenu->setAttribute(Qt::WA_TranslucentBackground);
-    settingsMenu->setWindowFlags(settingsMenu->windowFlags() | Qt::NoDropShadowWindowHint);
+    makeFramelessPopup(settingsMenu);
     // Built now so that its size is known when it is first placed; not shown
     // at start-up, which would leave a stray popup over the desktop.
     settingsMenu->ensurePolished();
