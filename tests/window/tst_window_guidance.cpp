@@ -427,6 +427,27 @@ private slots:
         QCOMPARE(QFontInfo(QApplication::font("QTipLabel")).family(), forms);
     }
 
+    // A long receiver name is elided on screen, never cut silently: the
+    // tooltip has all of it, and the row keeps its Connect button.
+    void longNamesAreElidedWithATooltip()
+    {
+        Halvu_MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        desktop_device d = silentReceiver();
+        d.name = QStringLiteral("Conference Room West Wing, Second Floor, Projector 2");
+        QVERIFY(QMetaObject::invokeMethod(&w, "notifyResults", Q_ARG(void*, new QList<desktop_device>{d})));
+        QTest::qWait(100);
+        devItem* row = w.form()->listWidget_deviceList->rowWidget(0);
+        QLabel* name = row->form()->label_name;
+        QVERIFY2(name->text().endsWith(QChar(0x2026)), qPrintable(name->text()));
+        QCOMPARE(name->toolTip(), d.name);
+        QVERIFY(name->fontMetrics().horizontalAdvance(name->text()) <= name->contentsRect().width());
+        QVERIFY(row->rect().contains(row->form()->btn_connect->geometry().translated(
+            row->form()->btn_connect->parentWidget()->mapTo(row, QPoint(0, 0)))));
+        screenshot(w, QStringLiteral("guidance-long-name"));
+    }
+
     // ---- languages ----------------------------------------------------------
 
     void arabicShowsEnglish()

@@ -9,6 +9,7 @@
 #include "link/receiver_list.h"
 #include "platform/x11windows.h"
 #include "ui/main/messagebox.h"
+#include "ui/main/notice_bar.h"
 #include "ui/main/ui_halvu_mainwindow.h"
 
 #include <QAction>
@@ -172,6 +173,12 @@ void Halvu_MainWindow::closeEvent(QCloseEvent* event)
 void Halvu_MainWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        // A notice over the window goes first.
+        if (noticeBar && noticeBar->isVisible()) {
+            noticeBar->hide();
+            event->accept();
+            return;
+        }
         switch (currentPage()) {
         case PAGE_PIN:
             // Not while a check runs: its answer would arrive on the list.
