@@ -97,8 +97,10 @@ FocusRing* KeyboardNavigation::ringFor(QWidget* window)
 
 void KeyboardNavigation::showRing(QWidget* focus)
 {
+    // A window with the focus itself (a menu, a bare notice) is its own
+    // frame: no ring over its edges.
     QWidget* window = focus ? focus->window() : nullptr;
-    if (!window)
+    if (!window || focus == window)
         return;
     FocusRing* ring = ringFor(window);
     if (!ring)
