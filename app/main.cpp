@@ -1,5 +1,6 @@
 #include "app/QsLog.h"
 #include "app/QsLogDest.h"
+#include "app/clean_exit.h"
 #include "app/crashhandler.h"
 #include "app/singleapplication.h"
 #include "app/startup.h"
@@ -51,7 +52,10 @@ int main(int argc, char* argv[])
             QLOG_DEBUG() << "process priority not raised";
         }
 
+        // Signals end the program the way the Exit action does.
+        cleanexit::install([&w] { QMetaObject::invokeMethod(&w, "exitApp", Qt::QueuedConnection); });
         result = app.exec();
     }
+    cleanexit::finish();
     return result;
 }
