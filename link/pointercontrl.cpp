@@ -126,6 +126,9 @@ void pointercontrl::setUp()
     if (injector && injector->initTouch(2)) {
         contacts[0] = platform::TouchContact();
         touchAvailable = true;
+        static std::atomic<bool> told{false};
+        if (!told.exchange(true))
+            QLOG_INFO() << "touch from the receiver reaches this desktop as" << injector->touchMethod();
     } else {
         QLOG_DEBUG() << "touch input is not available here; touch messages are ignored";
     }
