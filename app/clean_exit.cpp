@@ -16,6 +16,7 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <thread>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -125,6 +126,11 @@ void install(std::function<void()> quit)
     armed = true;
 }
 
+void installForWindow(QObject* window)
+{
+    install([window] { QMetaObject::invokeMethod(window, "exitApp", Qt::QueuedConnection); });
+}
+
 void finish()
 {
     if (virtualMonitorPlugged()) {
@@ -167,15 +173,19 @@ void emergencyCleanup()
 {
     if (emergencyDone.exchange(true))
         return;
-    // Each step opens a display connection of its own.
-    platform::releaseAllHeldInput();
-    if (virtualMonitorPlugged())
-        virtualMonitorPlugOut();
-    const QString ip = greetedReceiver();
-    if (!ip.isEmpty() && farewellsInFlight.load() == 0) {
-        CommandExchanges::dowork_sayByeBye(ip);
-        setGreetedReceiver(QString());
-    }
+    // On a thread of its own: the caller may be inside Xlib with its display
+    // locked, or already past its thread's clean-up at exit. Each step opens
+    // a display connection of its own.
+    std::thread([] {
+        platform::releaseAllHeldInput();
+        if (virtualMonitorPlugged())
+            virtualMonitorPlugOut();
+        const QString ip = greetedReceiver();
+        if (!ip.isEmpty() && farewellsInFlight.load() == 0) {
+            CommandExchanges::dowork_sayByeBye(ip);
+            setGreetedReceiver(QString());
+        }
+    }).join();
     // Keep-awake requests belong to this process's bus connection and
     // inhibitor descriptor; the services drop them as the process ends.
 }

@@ -16,6 +16,8 @@ namespace cleanexit {
 // while the first one's exit is under way ends the process after the
 // emergency clean-up. Also catches the loss of the X connection.
 void install(std::function<void()> quit);
+// The same, with the window's Exit action (its exitApp slot) as the path.
+void installForWindow(QObject* window);
 
 // After the event loop and the window are gone: unplugs a virtual monitor
 // that is still there and waits (bounded) for farewells in flight.

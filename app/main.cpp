@@ -53,7 +53,7 @@ int main(int argc, char* argv[])
         }
 
         // Signals end the program the way the Exit action does.
-        cleanexit::install([&w] { QMetaObject::invokeMethod(&w, "exitApp", Qt::QueuedConnection); });
+        cleanexit::installForWindow(&w);
         result = app.exec();
     }
     cleanexit::finish();

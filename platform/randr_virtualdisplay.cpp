@@ -225,8 +225,29 @@ struct Spare {
     xcb_randr_crtc_t crtc = 0;
 };
 
-// A disconnected output that drives nothing, with a CRTC of its possible
-// ones that drives nothing either.
+// The mark we leave on an output we drove: some drivers report an output
+// "connected" for good once it showed a mode, and we may take it again.
+bool markedOurs(Display& d, xcb_randr_output_t output)
+{
+    const xcb_atom_t atom = d.nameAtom(false);
+    if (atom == XCB_ATOM_NONE)
+        return false;
+    Reply<xcb_randr_get_output_property_reply_t> p(xcb_randr_get_output_property_reply(
+        d.conn, xcb_randr_get_output_property(d.conn, output, atom, XCB_ATOM_ANY, 0, 1, 0, 0), nullptr));
+    return p && p->num_items > 0;
+}
+
+void markOurs(Display& d, xcb_randr_output_t output)
+{
+    const uint32_t one = 1;
+    xcb_randr_change_output_property(d.conn, output, d.nameAtom(true), XCB_ATOM_INTEGER, 32,
+                                     XCB_PROP_MODE_REPLACE, 1, &one);
+    xcb_flush(d.conn);
+}
+
+// An output that drives nothing and has nothing attached (disconnected, or
+// one we drove before), with a CRTC of its possible ones that drives
+// nothing either. An output we drove before comes first.
 Spare findSpare(Display& d, const Resources* res)
 {
     const xcb_randr_crtc_t* crtcs = xcb_randr_get_screen_resources_current_crtcs(res);
@@ -240,17 +261,26 @@ Spare findSpare(Display& d, const Resources* res)
     }
     const xcb_randr_output_t* outputs = xcb_randr_get_screen_resources_current_outputs(res);
     const int noutput = xcb_randr_get_screen_resources_current_outputs_length(res);
+    Spare found;
     for (int i = 0; i < noutput; ++i) {
         Reply<xcb_randr_get_output_info_reply_t> o(xcb_randr_get_output_info_reply(
             d.conn, xcb_randr_get_output_info(d.conn, outputs[i], res->config_timestamp), nullptr));
-        if (!o || o->connection != XCB_RANDR_CONNECTION_DISCONNECTED || o->crtc != 0)
+        if (!o || o->crtc != 0)
+            continue;
+        const bool ours = markedOurs(d, outputs[i]);
+        if (!ours && (o->connection != XCB_RANDR_CONNECTION_DISCONNECTED || found.output))
             continue;
         const xcb_randr_crtc_t* possible = xcb_randr_get_output_info_crtcs(o.get());
-        for (int k = 0; k < xcb_randr_get_output_info_crtcs_length(o.get()); ++k)
-            if (freeCrtcs.contains(possible[k]))
-                return {outputs[i], possible[k]};
+        for (int k = 0; k < xcb_randr_get_output_info_crtcs_length(o.get()); ++k) {
+            if (freeCrtcs.contains(possible[k])) {
+                found = {outputs[i], possible[k]};
+                break;
+            }
+        }
+        if (ours && found.output == outputs[i])
+            return found;
     }
-    return {};
+    return found;
 }
 
 bool check(Display& d, xcb_void_cookie_t cookie, const char* what)
@@ -352,6 +382,7 @@ bool plugCrtc(Display& d, xcb_randr_output_t output, xcb_randr_crtc_t crtc, cons
             d.setScreenSize(d.screen, d.screenMm);
         return false;
     }
+    markOurs(d, output);
     qInfo("virtual monitor: %dx%d on a spare CRTC at +%d+%d", at.width(), at.height(), at.x(), at.y());
     return true;
 }

@@ -41,6 +41,7 @@ PACKAGES=(
   libpulse-dev libbackward-cpp-dev libdw-dev libcivetweb-dev libx264-dev libyuv-dev
   xvfb xauth openbox x11-xserver-utils pulseaudio pulseaudio-utils ffmpeg iproute2 xdotool x11-utils imagemagick
   fonts-wqy-microhei fonts-font-awesome dbus dbus-x11 python3 edid-decode xcompmgr
+  xserver-xorg-core xserver-xorg-video-dummy
 )
 
 # Skip the network when everything is already there.
