@@ -133,15 +133,19 @@ void UinputTouch::flush()
         send(EV_KEY, BTN_TOUCH, anyDown ? 1 : 0);
         touching = anyDown;
     }
-    if (anyDown) {
-        // The single-touch axes follow the first contact down.
-        for (int slot = 0; slot < kSlots; ++slot) {
-            if (trackingIds[slot] < 0)
-                continue;
+    // The single-touch axes follow the first contact down.
+    for (int slot = 0; slot < kSlots && anyDown; ++slot) {
+        if (trackingIds[slot] < 0)
+            continue;
+        if (lastX[slot] != singleX) {
             send(EV_ABS, ABS_X, lastX[slot]);
-            send(EV_ABS, ABS_Y, lastY[slot]);
-            break;
+            singleX = lastX[slot];
         }
+        if (lastY[slot] != singleY) {
+            send(EV_ABS, ABS_Y, lastY[slot]);
+            singleY = lastY[slot];
+        }
+        break;
     }
     if (pending)
         send(EV_SYN, SYN_REPORT, 0);

@@ -56,6 +56,7 @@ private:
     bool pending = false;   // events written since the last report
     int lastX[kSlots] = {-1, -1};
     int lastY[kSlots] = {-1, -1};
+    int singleX = -1, singleY = -1;  // ABS_X / ABS_Y as last reported
 };
 
 }  // namespace platform
