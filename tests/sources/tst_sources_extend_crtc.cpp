@@ -9,6 +9,7 @@
 #include "app/startup.h"
 #include "capture/virtualmonitor.h"
 #include "fake_receiver/video_sink.h"
+#include "link/desktop_rtsp.h"
 #include "link/fake_receiver_process.h"
 #include "platform/input_injector.h"
 #include "platform/virtualdisplay.h"
@@ -28,6 +29,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <X11/Xlib.h>
 
 using namespace windowtest;
 
@@ -121,20 +123,57 @@ protected:
     }
 };
 
+unsigned buttonsHeld()
+{
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return ~0u;
+    Window root = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    XCloseDisplay(d);
+    return mask & (Button1Mask | Button2Mask | Button3Mask);
+}
+
 // The program's window in a process of its own, wired to end as the
-// program is, put into the extended mode.
-int programChild(int argc, char** argv)
+// program is, put into the extended mode; with "cast", connected to the
+// receiver it finds and casting first.
+int programChild(int argc, char** argv, bool cast)
 {
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Lumivex"));
     Halvu_MainWindow w;
     w.show();
     cleanexit::installForWindow(&w);
-    QTimer::singleShot(0, &w, [&w] {
-        w.shareSourceMenu()->actions().at(1)->trigger();
+    auto ready = [&w] {
         printf("extended %d window %llu\n", platform::monitorCount(), static_cast<unsigned long long>(w.winId()));
         fflush(stdout);
-    });
+    };
+    if (!cast) {
+        QTimer::singleShot(0, &w, [&w, ready] {
+            w.shareSourceMenu()->actions().at(1)->trigger();
+            ready();
+        });
+    } else {
+        // Connect, extend, cast, one step per look.
+        auto* step = new QTimer(&w);
+        int stage = 0;
+        QObject::connect(step, &QTimer::timeout, &w, [&w, &stage, step, ready] {
+            if (stage == 0 && w.form()->listWidget_deviceList->count() > 0) {
+                w.form()->listWidget_deviceList->rowWidget(0)->form()->btn_connect->click();
+                stage = 1;
+            } else if (stage == 1 && w.currentPage() == PAGE_CONNECTED) {
+                w.shareSourceMenu()->actions().at(1)->trigger();
+                w.form()->btn_mirror->click();
+                stage = 2;
+            } else if (stage == 2 && w.session() && w.session()->isRunning()) {
+                step->stop();
+                ready();
+            }
+        });
+        step->start(100);
+    }
     const int rc = app.exec();
     cleanexit::finish();
     return rc;
@@ -252,6 +291,43 @@ private slots:
         QVERIFY2(layout() == before, qPrintable(difference(before, layout())));
     }
 
+    // A signal during a cast takes the Exit path: the session's teardown,
+    // the button the receiver held let go, the monitor unplugged and the
+    // farewell sent before the process ends.
+    void signalWhileCastingEndsEverything()
+    {
+        FakeReceiverProcess peer;
+        // The receiver presses the left button at its centre and holds it.
+        QVERIFY(peer.start({"--name", "Room 8", "--features", "0", "--input", "3000:hex 050103c0021c0000"}, peerNs));
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--program"), QStringLiteral("cast")});
+        QVERIFY(child.waitForStarted());
+        QByteArray said;
+        QElapsedTimer t;
+        t.start();
+        while (!said.contains('\n') && t.elapsed() < 30000) {
+            child.waitForReadyRead(200);
+            said += child.readAllStandardOutput();
+        }
+        QVERIFY2(said.startsWith("extended 2 window "), said.constData());
+        QVERIFY2(kOnDummy1.match(monitors()).hasMatch(), qPrintable(monitors()));
+        QTRY_VERIFY_WITH_TIMEOUT(!peer.linesStartingWith(QStringLiteral("reverse-sent")).isEmpty(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(buttonsHeld(), unsigned(Button1Mask), 5000);
+
+        ::kill(pid_t(child.processId()), SIGTERM);
+        QVERIFY(child.waitForFinished(20000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY2(layout() == before, qPrintable(difference(before, layout())));
+        QCOMPARE(buttonsHeld(), 0u);
+        QTRY_VERIFY_WITH_TIMEOUT(!peer.linesStartingWith(QStringLiteral("session TEARDOWN")).isEmpty(), 5000);
+        bool farewell = false;
+        for (const QByteArray& c : commandConnections(peer))
+            farewell = farewell || c.startsWith("sayByebye\r\n");
+        QVERIFY(farewell);
+    }
+
     // However the program ends while extended, the layout comes back.
     void everyEndUnplugs_data()
     {
@@ -293,7 +369,7 @@ private slots:
 int main(int argc, char** argv)
 {
     if (argc > 1 && qstrcmp(argv[1], "--program") == 0)
-        return programChild(argc, argv);
+        return programChild(argc, argv, argc > 2 && qstrcmp(argv[2], "cast") == 0);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Lumivex"));
     TestSourcesExtendCrtc test;
