@@ -5,6 +5,8 @@
 // other contacts are ignored and a cut stream leaves nothing pressed. With
 // a touchscreen device (a recording stand-in of its file) the contacts
 // arrive there at their root positions.
+#include "app/QsLog.h"
+#include "app/QsLogDest.h"
 #include "app/settings.h"
 #include "fake_receiver/reverse_writer.h"
 #include "link/pointercontrl.h"
@@ -12,6 +14,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <X11/Xlib.h>
@@ -181,6 +184,26 @@ private slots:
                               "SLOT 0", "ID -1", "SLOT 1", "ID -1", "BTN_TOUCH 0", "SYN"}));
         QCOMPARE(buttonsHeld(), 0u);
     }
+
+    // Every cast above made its own reverse control; the log says once,
+    // for the first, how touch reaches this desktop.
+    void touchMethodLoggedOnce()
+    {
+        QFile log(logPath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(log.readAll())
+                                      .split(QLatin1Char('\n'))
+                                      .filter(QStringLiteral("touch from the receiver reaches this desktop as"));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(QStringLiteral("the pointer through XTest, first contact only")),
+                 qPrintable(lines.first()));
+    }
+
+public:
+    static QString logPath()
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Lumivex.txt");
+    }
 };
 
 int main(int argc, char** argv)
@@ -193,6 +216,10 @@ int main(int argc, char** argv)
         qWarning("could not lay out the two monitors");
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Lumivex"));
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    QsLogging::Logger::instance().setLoggingLevel(QsLogging::TraceLevel);
+    QsLogging::Logger::instance().addDestination(QsLogging::DestinationFactory::makeFileDestination(
+        TestReverseTouch::logPath(), QsLogging::DisableLogRotation));
     TestReverseTouch test;
     return QTest::qExec(&test, argc, argv);
 }
