@@ -35,7 +35,6 @@ std::atomic<bool> emergencyDone{false};
 std::function<void()> quitPath;
 QMutex receiverMutex;
 QString receiver;
-XIOErrorHandler previousIoHandler = nullptr;
 
 extern "C" void onSignal(int sig)
 {
@@ -48,22 +47,25 @@ extern "C" void onSignal(int sig)
     errno = saved;
 }
 
-// Xlib calls this when a display connection broke; the process ends after it.
-int onXConnectionLost(::Display* dpy)
+// Xlib calls this when a display connection broke; the process must end.
+// The workers of a cast still run: going through exit() would destroy
+// what they use under them, so the end comes at once after the clean-up.
+int onXConnectionLost(::Display*)
 {
     QLOG_ERROR() << "the connection to the X server was lost; cleaning up before the end";
     emergencyCleanup();
-    if (previousIoHandler)
-        return previousIoHandler(dpy);
-    std::exit(1);
+    ::_exit(1);
 }
 
-// The toolkit ends the process with exit() when its X connection broke
+// The toolkit ends the process with exit(1) when its X connection broke
 // without going through Xlib; an exit while still armed means that.
 void atExit()
 {
-    if (armed.load())
-        emergencyCleanup();
+    if (!armed.load())
+        return;
+    QLOG_ERROR() << "the program ends without its X connection; cleaning up before the end";
+    emergencyCleanup();
+    ::_exit(1);
 }
 
 bool virtualMonitorPlugged()
@@ -113,11 +115,8 @@ void install(std::function<void()> quit)
         for (int sig : {SIGTERM, SIGINT, SIGHUP})
             sigaction(sig, &sa, nullptr);
     }
-    // The toolkit set its handler when it opened the display; ours runs first.
-    XIOErrorHandler ours = onXConnectionLost;
-    XIOErrorHandler before = XSetIOErrorHandler(ours);
-    if (before != ours)
-        previousIoHandler = before;
+    // Instead of the toolkit's handler, which only says so and exits.
+    XSetIOErrorHandler(onXConnectionLost);
     static bool atExitRegistered = false;
     if (!atExitRegistered) {
         std::atexit(atExit);

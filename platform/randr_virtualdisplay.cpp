@@ -225,6 +225,15 @@ struct Spare {
     xcb_randr_crtc_t crtc = 0;
 };
 
+bool check(Display& d, xcb_void_cookie_t cookie, const char* what)
+{
+    xcb_generic_error_t* e = xcb_request_check(d.conn, cookie);
+    if (e)
+        qWarning("virtual monitor: %s refused (X error %d)", what, e->error_code);
+    free(e);
+    return !e;
+}
+
 // The mark we leave on an output we drove: some drivers report an output
 // "connected" for good once it showed a mode, and we may take it again.
 bool markedOurs(Display& d, xcb_randr_output_t output)
@@ -240,9 +249,10 @@ bool markedOurs(Display& d, xcb_randr_output_t output)
 void markOurs(Display& d, xcb_randr_output_t output)
 {
     const uint32_t one = 1;
-    xcb_randr_change_output_property(d.conn, output, d.nameAtom(true), XCB_ATOM_INTEGER, 32,
-                                     XCB_PROP_MODE_REPLACE, 1, &one);
-    xcb_flush(d.conn);
+    // Checked: the connection closes right after, and the mark must be there.
+    check(d, xcb_randr_change_output_property_checked(d.conn, output, d.nameAtom(true), XCB_ATOM_INTEGER, 32,
+                                                      XCB_PROP_MODE_REPLACE, 1, &one),
+          "marking the output");
 }
 
 // An output that drives nothing and has nothing attached (disconnected, or
@@ -281,15 +291,6 @@ Spare findSpare(Display& d, const Resources* res)
             return found;
     }
     return found;
-}
-
-bool check(Display& d, xcb_void_cookie_t cookie, const char* what)
-{
-    xcb_generic_error_t* e = xcb_request_check(d.conn, cookie);
-    if (e)
-        qWarning("virtual monitor: %s refused (X error %d)", what, e->error_code);
-    free(e);
-    return !e;
 }
 
 xcb_randr_output_t primaryOutput(Display& d)

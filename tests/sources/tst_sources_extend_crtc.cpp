@@ -291,17 +291,35 @@ private slots:
         QVERIFY2(layout() == before, qPrintable(difference(before, layout())));
     }
 
-    // A signal during a cast takes the Exit path: the session's teardown,
-    // the button the receiver held let go, the monitor unplugged and the
-    // farewell sent before the process ends.
-    void signalWhileCastingEndsEverything()
+    // However the program ends while extended, the layout comes back. A
+    // signal takes the Exit path: during a cast that is the session's
+    // teardown, the button the receiver held let go, the monitor unplugged
+    // and the farewell sent before the process ends. Without its X
+    // connection the program cannot go that way; it still lets go of the
+    // button, unplugs and says farewell.
+    void endingWhileExtended_data()
     {
+        QTest::addColumn<int>("sig");  // 0: the program's X connection is killed
+        QTest::addColumn<bool>("cast");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("SIGTERM casting") << int(SIGTERM) << true << 0;
+        QTest::newRow("X connection lost casting") << 0 << true << 1;
+        QTest::newRow("SIGINT") << int(SIGINT) << false << 0;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << false << 0;
+    }
+    void endingWhileExtended()
+    {
+        QFETCH(int, sig);
+        QFETCH(bool, cast);
+        QFETCH(int, exitCode);
         FakeReceiverProcess peer;
         // The receiver presses the left button at its centre and holds it.
-        QVERIFY(peer.start({"--name", "Room 8", "--features", "0", "--input", "3000:hex 050103c0021c0000"}, peerNs));
+        if (cast)
+            QVERIFY(peer.start({"--name", "Room 8", "--features", "0", "--input", "3000:hex 050103c0021c0000"}, peerNs));
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--program"), QStringLiteral("cast")});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--program"), cast ? QStringLiteral("cast") : QStringLiteral("idle")});
         QVERIFY(child.waitForStarted());
         QByteArray said;
         QElapsedTimer t;
@@ -312,49 +330,11 @@ private slots:
         }
         QVERIFY2(said.startsWith("extended 2 window "), said.constData());
         QVERIFY2(kOnDummy1.match(monitors()).hasMatch(), qPrintable(monitors()));
-        QTRY_VERIFY_WITH_TIMEOUT(!peer.linesStartingWith(QStringLiteral("reverse-sent")).isEmpty(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(buttonsHeld(), unsigned(Button1Mask), 5000);
-
-        ::kill(pid_t(child.processId()), SIGTERM);
-        QVERIFY(child.waitForFinished(20000));
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(child.exitCode(), 0);
-        QVERIFY2(layout() == before, qPrintable(difference(before, layout())));
-        QCOMPARE(buttonsHeld(), 0u);
-        QTRY_VERIFY_WITH_TIMEOUT(!peer.linesStartingWith(QStringLiteral("session TEARDOWN")).isEmpty(), 5000);
-        bool farewell = false;
-        for (const QByteArray& c : commandConnections(peer))
-            farewell = farewell || c.startsWith("sayByebye\r\n");
-        QVERIFY(farewell);
-    }
-
-    // However the program ends while extended, the layout comes back.
-    void everyEndUnplugs_data()
-    {
-        QTest::addColumn<int>("sig");  // 0: the program's X connection is killed
-        QTest::addColumn<int>("exitCode");
-        QTest::newRow("SIGTERM") << int(SIGTERM) << 0;
-        QTest::newRow("SIGINT") << int(SIGINT) << 0;
-        QTest::newRow("SIGHUP") << int(SIGHUP) << 0;
-        QTest::newRow("X connection lost") << 0 << 1;
-    }
-    void everyEndUnplugs()
-    {
-        QFETCH(int, sig);
-        QFETCH(int, exitCode);
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--program")});
-        QVERIFY(child.waitForStarted());
-        QByteArray said;
-        QElapsedTimer t;
-        t.start();
-        while (!said.contains('\n') && t.elapsed() < 20000) {
-            child.waitForReadyRead(200);
-            said += child.readAllStandardOutput();
+        if (cast) {
+            QTRY_VERIFY_WITH_TIMEOUT(!peer.linesStartingWith(QStringLiteral("reverse-sent")).isEmpty(), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(buttonsHeld(), unsigned(Button1Mask), 5000);
         }
-        QVERIFY2(said.startsWith("extended 2 window "), said.constData());
-        QVERIFY2(kOnDummy1.match(monitors()).hasMatch(), qPrintable(monitors()));
+
         if (sig)
             ::kill(pid_t(child.processId()), sig);
         else
@@ -363,6 +343,18 @@ private slots:
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), exitCode);
         QVERIFY2(layout() == before, qPrintable(difference(before, layout())));
+        QCOMPARE(buttonsHeld(), 0u);
+        if (!cast)
+            return;
+        if (sig)
+            QTRY_VERIFY_WITH_TIMEOUT(!peer.linesStartingWith(QStringLiteral("session TEARDOWN")).isEmpty(), 5000);
+        auto farewell = [&peer] {
+            for (const QByteArray& c : commandConnections(peer))
+                if (c.startsWith("sayByebye\r\n"))
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(farewell(), 5000);
     }
 };
 
