@@ -109,6 +109,11 @@ private slots:
                                  << QStringList{"press 480 270", "drag 960 540", "release 960 540"};
         QTest::newRow("extended monitor") << 1 << tapAndDrag
                                           << QStringList{"press 2400 270", "drag 2880 540", "release 2880 540"};
+        // The receiver's far edge is the primary's last pixel, not the
+        // extended monitor's first.
+        QTest::newRow("far edge stays on the primary")
+            << 0 << Steps{W::touch(0, 1920, 1080), W::touch(1, 1920, 1080)}
+            << QStringList{"press 1919 1079", "release 1919 1079"};
         // The second finger neither moves the pointer nor presses.
         QTest::newRow("second contact ignored")
             << 0 << Steps{W::touch(0, 480, 270), W::touch(2, 1200, 800), W::touch(5, 1300, 900), W::touch(3, 0, 0)}
