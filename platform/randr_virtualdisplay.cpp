@@ -147,10 +147,6 @@ xcb_void_cookie_t setMonitor(xcb_connection_t* conn, xcb_window_t root, const xc
     return xcb_void_cookie_t {xcb_send_request(conn, XCB_REQUEST_CHECKED, parts + 2, &request)};
 }
 
-} // namespace
-
-namespace {
-
 using Resources = xcb_randr_get_screen_resources_current_reply_t;
 
 struct FreeReply {
@@ -165,7 +161,7 @@ Reply<Resources> resources(Display& d)
 }
 
 // Our mode on this server (left over by an earlier run too); 0 when none.
-xcb_randr_mode_t ourMode(const Resources* res, QSize* size = nullptr)
+xcb_randr_mode_t ourMode(const Resources* res)
 {
     const xcb_randr_mode_info_t* modes = xcb_randr_get_screen_resources_current_modes(res);
     const uint8_t* names = xcb_randr_get_screen_resources_current_names(res);
@@ -177,11 +173,8 @@ xcb_randr_mode_t ourMode(const Resources* res, QSize* size = nullptr)
         const int len = modes[i].name_len;
         if (at + len > namesLength)
             break;
-        if (QByteArray(reinterpret_cast<const char*>(names + at), len) == wanted) {
-            if (size)
-                *size = QSize(modes[i].width, modes[i].height);
+        if (QByteArray(reinterpret_cast<const char*>(names + at), len) == wanted)
             return modes[i].id;
-        }
         at += len;
     }
     return 0;
