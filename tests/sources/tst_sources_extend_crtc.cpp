@@ -285,9 +285,15 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(content.clicks, 1, 15000);
         QCOMPARE(pointer(), QPoint(1920 + 450, 660));
 
+        // Leaving the mode unplugs; so does disconnecting in the mode.
         w.showNormal();
         QTest::mouseClick(w.form()->pushButton_mirrorStop, Qt::LeftButton);
         w.shareSourceMenu()->actions().at(0)->trigger();
+        QVERIFY2(layout() == before, qPrintable(difference(before, layout())));
+        w.shareSourceMenu()->actions().at(1)->trigger();
+        QVERIFY2(kOnDummy1.match(monitors()).hasMatch(), qPrintable(monitors()));
+        QTest::mouseClick(w.form()->btn_disconnect_small, Qt::LeftButton);
+        QCOMPARE(w.currentPage(), int(PAGE_DEVICE_LIST));
         QVERIFY2(layout() == before, qPrintable(difference(before, layout())));
     }
 
