@@ -1,5 +1,6 @@
 #include "app/QsLog.h"
 #include "app/QsLogDest.h"
+#include "app/clean_exit.h"
 #include "app/crashhandler.h"
 #include "app/singleapplication.h"
 #include "app/startup.h"
@@ -56,7 +57,10 @@ int main(int argc, char* argv[])
             QLOG_DEBUG() << "process priority not raised";
         }
 
+        // Signals end the program the way the Exit action does.
+        cleanexit::installForWindow(&w);
         result = app.exec();
     }
+    cleanexit::finish();
     return result;
 }

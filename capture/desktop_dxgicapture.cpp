@@ -50,7 +50,7 @@ int DuplicationManager::init()
 // moved, so a failing engine that is rebuilt does not rewrite the file.
 void DuplicationManager::saveVirtualMonitorPosition()
 {
-    const QRect v = platform::namedMonitorRect(platform::kVirtualMonitorName);
+    const QRect v = platform::virtualMonitorRect();
     if (v.isEmpty())
         return;
     QSettings ini(mediaSettingsPath(), QSettings::IniFormat);

@@ -5,6 +5,7 @@
 
 #include <QThread>
 #include <array>
+#include <atomic>
 
 namespace {
 
@@ -200,7 +201,24 @@ int virtualMonitorPlugIn(int edidIndex, int width, int height)
     platform::VirtualDisplayDriver& driver = platform::virtualDisplayDriver();
     if (driver.queryDisplayConfig())
         driver.extendTo(width, height);
+    static std::atomic<bool> logged{false};
+    if (driver.logicalOnly() && !logged.exchange(true))
+        QLOG_INFO() << kOutOfReachLogLine;
     return 1;
+}
+
+const char* const kOutOfReachLogLine =
+    "virtual monitor: input from the receiver and the mouse cannot reach the extended screen on this display";
+
+bool virtualMonitorOutOfReach()
+{
+    return platform::virtualDisplayDriver().logicalOnly();
+}
+
+bool takeOutOfReachNotice()
+{
+    static std::atomic<bool> taken{false};
+    return virtualMonitorOutOfReach() && !taken.exchange(true);
 }
 
 int virtualMonitorPlugOut()

@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "capture/desktop_audio.h"
 #include "capture/desktop_namager.h"
+#include "capture/virtualmonitor.h"
 #include "legacy/desktop_mouse.h"
 #include "link/pointercontrl.h"
 #include "platform/clock.h"
@@ -225,6 +226,8 @@ void desktop_rtsp::startSession()
         audioSender = audio;
     }
     videoSender->setDrawCursor(true);
+    if (!appMode && readExtendScreenEnable() != 0 && takeOutOfReachNotice())
+        emit castNotice(NOTICE_EXTENDED_OUT_OF_REACH);
     if (startReverseControl) {
         reverseControl = new pointercontrl(host, appMode, appWindow);
         reverseControl->setMouseObject(nullptr);

@@ -24,6 +24,7 @@ class pointercontrl;
 enum CastNotice {
     NOTICE_NO_SOUND = 1,       // the audio answer was unusable: the cast goes on without sound
     NOTICE_VIDEO_STALLED = 2,  // the receiver took no picture for kVideoStallMs: the cast ends
+    NOTICE_EXTENDED_OUT_OF_REACH = 3,  // the extended screen is a monitor input cannot reach (once)
 };
 
 class desktop_rtsp : public QObject, public desktop_rtsp_protocol {

@@ -126,6 +126,9 @@ void pointercontrl::setUp()
     if (injector && injector->initTouch(2)) {
         contacts[0] = platform::TouchContact();
         touchAvailable = true;
+        static std::atomic<bool> told{false};
+        if (!told.exchange(true))
+            QLOG_INFO() << "touch from the receiver reaches this desktop as" << injector->touchMethod();
     } else {
         QLOG_DEBUG() << "touch input is not available here; touch messages are ignored";
     }
@@ -327,6 +330,16 @@ void pointercontrl::pixelPoint(int x, int y, bool rounded, int* px, int* py)
     }
 }
 
+QRect pointercontrl::touchTarget()
+{
+    if (extendScreen != 0) {
+        const QRect second = injector->secondScreenGeometry();
+        if (!second.isEmpty())
+            return second;
+    }
+    return QRect(QPoint(0, 0), injector->primaryScreenSize());
+}
+
 void pointercontrl::injectMouse(uint32_t flags, int px, int py, int wheel)
 {
     {
@@ -444,6 +457,12 @@ void pointercontrl::handleTouch()
     const auto* p = reinterpret_cast<const uchar*>(message.constData());
     int px = 0, py = 0;
     pixelPoint(qFromBigEndian<quint16>(p + 2), qFromBigEndian<quint16>(p + 4), true, &px, &py);
+    // A contact stays on the monitor it was meant for: the receiver's far
+    // edge (1920, 1080) is one past its last pixel, and a monitor beside it
+    // would take the touch.
+    const QRect target = touchTarget();
+    px = qBound(target.left(), px, target.right());
+    py = qBound(target.top(), py, target.bottom());
     auto setAt = [&](int i) {
         platform::TouchContact& c = contacts[i];
         c = platform::TouchContact();

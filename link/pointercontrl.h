@@ -103,6 +103,8 @@ private:
     void toggleOnScreenKeyboard();
     // Pixel position of a message's 1920 x 1080 point.
     void pixelPoint(int x, int y, bool rounded, int* px, int* py);
+    // The monitor touch goes to, relative to the primary's corner.
+    QRect touchTarget();
     void inject(int count);
 
     QTcpSocket* socket = nullptr;

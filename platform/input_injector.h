@@ -8,6 +8,7 @@
 //  - touch contacts carry pixel positions.
 #include <QRect>
 #include <QSize>
+#include <QString>
 #include <cstdint>
 #include <memory>
 
@@ -67,11 +68,19 @@ public:
 
     // Touch: false when this backend cannot inject touch.
     virtual bool initTouch(int maxContacts) = 0;
+    // Contacts at pixel positions relative to the primary screen's corner.
     virtual void injectTouch(const TouchContact* contacts, int count) = 0;
+    // How touch reaches the desktop, for the log; empty before initTouch.
+    virtual QString touchMethod() const { return QString(); }
 };
 
+struct UinputOptions;
+
 // The X11 backend (XTest). Returns null, and says why in the log, when
-// there is no display or no XTest extension.
+// there is no display or no XTest extension. Touch goes to a uinput
+// touchscreen of our own where the device opens (touch.path), else the
+// first contact drives the pointer.
 std::unique_ptr<InputInjector> createXTestInjector();
+std::unique_ptr<InputInjector> createXTestInjector(const UinputOptions& touch);
 
 }  // namespace platform

@@ -10,8 +10,11 @@
 
 #include <sys/uio.h>
 
+#include <QVector>
+
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace platform {
 
@@ -144,6 +147,240 @@ xcb_void_cookie_t setMonitor(xcb_connection_t* conn, xcb_window_t root, const xc
     return xcb_void_cookie_t {xcb_send_request(conn, XCB_REQUEST_CHECKED, parts + 2, &request)};
 }
 
+using Resources = xcb_randr_get_screen_resources_current_reply_t;
+
+struct FreeReply {
+    void operator()(void* p) const { free(p); }
+};
+template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
+
+Reply<Resources> resources(Display& d)
+{
+    return Reply<Resources>(xcb_randr_get_screen_resources_current_reply(
+        d.conn, xcb_randr_get_screen_resources_current(d.conn, d.root), nullptr));
+}
+
+// Our mode on this server (left over by an earlier run too); 0 when none.
+xcb_randr_mode_t ourMode(const Resources* res)
+{
+    const xcb_randr_mode_info_t* modes = xcb_randr_get_screen_resources_current_modes(res);
+    const uint8_t* names = xcb_randr_get_screen_resources_current_names(res);
+    const int n = xcb_randr_get_screen_resources_current_modes_length(res);
+    const int namesLength = xcb_randr_get_screen_resources_current_names_length(res);
+    const QByteArray wanted(kVirtualMonitorName);
+    int at = 0;
+    for (int i = 0; i < n; ++i) {
+        const int len = modes[i].name_len;
+        if (at + len > namesLength)
+            break;
+        if (QByteArray(reinterpret_cast<const char*>(names + at), len) == wanted)
+            return modes[i].id;
+        at += len;
+    }
+    return 0;
+}
+
+// The 1920 x 1080 timing of the monitor we stand for (148.5 MHz, CEA
+// blanking, both syncs positive); other sizes get the same blanking at 60 Hz.
+xcb_randr_mode_info_t modeFor(int width, int height)
+{
+    xcb_randr_mode_info_t m {};
+    m.width = static_cast<uint16_t>(width);
+    m.height = static_cast<uint16_t>(height);
+    m.hsync_start = static_cast<uint16_t>(width + 88);
+    m.hsync_end = static_cast<uint16_t>(width + 88 + 44);
+    m.htotal = static_cast<uint16_t>(width + 280);
+    m.vsync_start = static_cast<uint16_t>(height + 4);
+    m.vsync_end = static_cast<uint16_t>(height + 4 + 5);
+    m.vtotal = static_cast<uint16_t>(height + 45);
+    m.dot_clock = width == 1920 && height == 1080 ? 148500000u : uint32_t(m.htotal) * m.vtotal * 60u;
+    m.mode_flags = XCB_RANDR_MODE_FLAG_HSYNC_POSITIVE | XCB_RANDR_MODE_FLAG_VSYNC_POSITIVE;
+    m.name_len = static_cast<uint16_t>(strlen(kVirtualMonitorName));
+    return m;
+}
+
+// Where a CRTC shows our mode; empty when none does.
+QRect ourCrtcRect(Display& d, const Resources* res)
+{
+    const xcb_randr_mode_t mode = ourMode(res);
+    const xcb_randr_crtc_t* crtcs = xcb_randr_get_screen_resources_current_crtcs(res);
+    for (int i = 0; mode && i < xcb_randr_get_screen_resources_current_crtcs_length(res); ++i) {
+        Reply<xcb_randr_get_crtc_info_reply_t> c(xcb_randr_get_crtc_info_reply(
+            d.conn, xcb_randr_get_crtc_info(d.conn, crtcs[i], res->config_timestamp), nullptr));
+        if (c && c->mode == mode)
+            return QRect(c->x, c->y, c->width, c->height);
+    }
+    return QRect();
+}
+
+struct Spare {
+    xcb_randr_output_t output = 0;
+    xcb_randr_crtc_t crtc = 0;
+};
+
+bool check(Display& d, xcb_void_cookie_t cookie, const char* what)
+{
+    xcb_generic_error_t* e = xcb_request_check(d.conn, cookie);
+    if (e)
+        qWarning("virtual monitor: %s refused (X error %d)", what, e->error_code);
+    free(e);
+    return !e;
+}
+
+// The mark we leave on an output we drove: some drivers report an output
+// "connected" for good once it showed a mode, and we may take it again.
+bool markedOurs(Display& d, xcb_randr_output_t output)
+{
+    const xcb_atom_t atom = d.nameAtom(false);
+    if (atom == XCB_ATOM_NONE)
+        return false;
+    Reply<xcb_randr_get_output_property_reply_t> p(xcb_randr_get_output_property_reply(
+        d.conn, xcb_randr_get_output_property(d.conn, output, atom, XCB_ATOM_ANY, 0, 1, 0, 0), nullptr));
+    return p && p->num_items > 0;
+}
+
+void markOurs(Display& d, xcb_randr_output_t output)
+{
+    const uint32_t one = 1;
+    // Checked: the connection closes right after, and the mark must be there.
+    check(d, xcb_randr_change_output_property_checked(d.conn, output, d.nameAtom(true), XCB_ATOM_INTEGER, 32,
+                                                      XCB_PROP_MODE_REPLACE, 1, &one),
+          "marking the output");
+}
+
+// An output that drives nothing and has nothing attached (disconnected, or
+// one we drove before), with a CRTC of its possible ones that drives
+// nothing either. An output we drove before comes first.
+Spare findSpare(Display& d, const Resources* res)
+{
+    const xcb_randr_crtc_t* crtcs = xcb_randr_get_screen_resources_current_crtcs(res);
+    const int ncrtc = xcb_randr_get_screen_resources_current_crtcs_length(res);
+    QVector<xcb_randr_crtc_t> freeCrtcs;
+    for (int i = 0; i < ncrtc; ++i) {
+        Reply<xcb_randr_get_crtc_info_reply_t> c(xcb_randr_get_crtc_info_reply(
+            d.conn, xcb_randr_get_crtc_info(d.conn, crtcs[i], res->config_timestamp), nullptr));
+        if (c && c->mode == 0 && c->num_outputs == 0)
+            freeCrtcs.append(crtcs[i]);
+    }
+    const xcb_randr_output_t* outputs = xcb_randr_get_screen_resources_current_outputs(res);
+    const int noutput = xcb_randr_get_screen_resources_current_outputs_length(res);
+    Spare found;
+    for (int i = 0; i < noutput; ++i) {
+        Reply<xcb_randr_get_output_info_reply_t> o(xcb_randr_get_output_info_reply(
+            d.conn, xcb_randr_get_output_info(d.conn, outputs[i], res->config_timestamp), nullptr));
+        if (!o || o->crtc != 0)
+            continue;
+        const bool ours = markedOurs(d, outputs[i]);
+        if (!ours && (o->connection != XCB_RANDR_CONNECTION_DISCONNECTED || found.output))
+            continue;
+        const xcb_randr_crtc_t* possible = xcb_randr_get_output_info_crtcs(o.get());
+        for (int k = 0; k < xcb_randr_get_output_info_crtcs_length(o.get()); ++k) {
+            if (freeCrtcs.contains(possible[k])) {
+                found = {outputs[i], possible[k]};
+                break;
+            }
+        }
+        if (ours && found.output == outputs[i])
+            return found;
+    }
+    return found;
+}
+
+xcb_randr_output_t primaryOutput(Display& d)
+{
+    Reply<xcb_randr_get_output_primary_reply_t> p(
+        xcb_randr_get_output_primary_reply(d.conn, xcb_randr_get_output_primary(d.conn, d.root), nullptr));
+    return p ? p->output : 0;
+}
+
+// Switches off every CRTC that shows our mode and takes the mode away
+// again. False when there was none.
+bool removeCrtcMonitor(Display& d)
+{
+    Reply<Resources> res = resources(d);
+    if (!res)
+        return false;
+    const xcb_randr_mode_t mode = ourMode(res.get());
+    if (!mode)
+        return false;
+    const xcb_randr_crtc_t* crtcs = xcb_randr_get_screen_resources_current_crtcs(res.get());
+    for (int i = 0; i < xcb_randr_get_screen_resources_current_crtcs_length(res.get()); ++i) {
+        Reply<xcb_randr_get_crtc_info_reply_t> c(xcb_randr_get_crtc_info_reply(
+            d.conn, xcb_randr_get_crtc_info(d.conn, crtcs[i], res->config_timestamp), nullptr));
+        if (!c || c->mode != mode)
+            continue;
+        Reply<xcb_randr_set_crtc_config_reply_t> r(xcb_randr_set_crtc_config_reply(
+            d.conn,
+            xcb_randr_set_crtc_config(d.conn, crtcs[i], XCB_CURRENT_TIME, res->config_timestamp, 0, 0, 0,
+                                      XCB_RANDR_ROTATION_ROTATE_0, 0, nullptr),
+            nullptr));
+        if (!r || r->status != XCB_RANDR_SET_CONFIG_SUCCESS)
+            qWarning("virtual monitor: its CRTC could not be switched off");
+    }
+    const xcb_randr_output_t* outputs = xcb_randr_get_screen_resources_current_outputs(res.get());
+    for (int i = 0; i < xcb_randr_get_screen_resources_current_outputs_length(res.get()); ++i) {
+        Reply<xcb_randr_get_output_info_reply_t> o(xcb_randr_get_output_info_reply(
+            d.conn, xcb_randr_get_output_info(d.conn, outputs[i], res->config_timestamp), nullptr));
+        if (!o)
+            continue;
+        const xcb_randr_mode_t* modes = xcb_randr_get_output_info_modes(o.get());
+        for (int k = 0; k < xcb_randr_get_output_info_modes_length(o.get()); ++k)
+            if (modes[k] == mode)
+                check(d, xcb_randr_delete_output_mode_checked(d.conn, outputs[i], mode), "removing the mode");
+    }
+    check(d, xcb_randr_destroy_mode_checked(d.conn, mode), "destroying the mode");
+    return true;
+}
+
+// Our mode on the spare CRTC, right of the primary, the screen grown to px.
+bool plugCrtc(Display& d, xcb_randr_output_t output, xcb_randr_crtc_t crtc, const QRect& at, const QSize& px,
+              const QSize& mm)
+{
+    Reply<Resources> res = resources(d);
+    if (!res)
+        return false;
+    xcb_randr_mode_t mode = 0;
+    {
+        Reply<xcb_randr_create_mode_reply_t> made(xcb_randr_create_mode_reply(
+            d.conn,
+            xcb_randr_create_mode(d.conn, d.root, modeFor(at.width(), at.height()),
+                                  static_cast<uint32_t>(strlen(kVirtualMonitorName)), kVirtualMonitorName),
+            nullptr));
+        if (!made) {
+            qWarning("virtual monitor: the X server refused a %dx%d mode", at.width(), at.height());
+            return false;
+        }
+        mode = made->mode;
+    }
+    bool ok = check(d, xcb_randr_add_output_mode_checked(d.conn, output, mode), "adding the mode");
+    const bool grow = ok && px != d.screen;
+    if (grow)
+        ok = d.setScreenSize(px, mm);
+    if (ok) {
+        res = resources(d);
+        const xcb_randr_output_t outputs[] = {output};
+        Reply<xcb_randr_set_crtc_config_reply_t> r(xcb_randr_set_crtc_config_reply(
+            d.conn,
+            xcb_randr_set_crtc_config(d.conn, crtc, XCB_CURRENT_TIME, res ? res->config_timestamp : XCB_CURRENT_TIME,
+                                      static_cast<int16_t>(at.x()), static_cast<int16_t>(at.y()), mode,
+                                      XCB_RANDR_ROTATION_ROTATE_0, 1, outputs),
+            nullptr));
+        ok = r && r->status == XCB_RANDR_SET_CONFIG_SUCCESS;
+        if (!ok)
+            qWarning("virtual monitor: the X server refused to show the mode on a spare CRTC");
+    }
+    if (!ok) {
+        // Back to where we started; the logical monitor is tried next.
+        removeCrtcMonitor(d);
+        if (grow)
+            d.setScreenSize(d.screen, d.screenMm);
+        return false;
+    }
+    markOurs(d, output);
+    qInfo("virtual monitor: %dx%d on a spare CRTC at +%d+%d", at.width(), at.height(), at.x(), at.y());
+    return true;
+}
+
 } // namespace
 
 bool RandrVirtualDisplay::supported()
@@ -153,7 +390,10 @@ bool RandrVirtualDisplay::supported()
         return false;
     QRect ours, primary, others;
     d.monitors(&ours, &primary, &others);
-    return !ours.isNull() || d.maxScreen.width() > d.screen.width();
+    if (!ours.isNull() || d.maxScreen.width() > d.screen.width())
+        return true;
+    Reply<Resources> res = resources(d);
+    return res && (ourMode(res.get()) || findSpare(d, res.get()).output);
 }
 
 bool RandrVirtualDisplay::available() const
@@ -171,7 +411,7 @@ void RandrVirtualDisplay::close() {}
 bool RandrVirtualDisplay::plugIn(const QByteArray& edid)
 {
     if (!edidNoted && !edid.isEmpty()) {
-        // A logical monitor carries no identity block; it stays for a driver backend.
+        // RandR takes a mode, not an identity block; the block stays for a driver backend.
         qInfo("virtual monitor: the %d-byte EDID block is not used by a RandR monitor", int(edid.size()));
         edidNoted = true;
     }
@@ -194,6 +434,15 @@ void RandrVirtualDisplay::extendTo(int width, int height)
     d.monitors(&ours, &primary, &others);
     if (!ours.isNull() && ours.size() == QSize(width, height))
         return; // already there
+    Reply<Resources> res = resources(d);
+    if (res && ourMode(res.get())) {
+        if (ourCrtcRect(d, res.get()).size() == QSize(width, height))
+            return; // our CRTC is already there
+        // Left over by an earlier run, or of another size: start afresh.
+        removeCrtcMonitor(d);
+        d.monitors(&ours, &primary, &others);
+        res = resources(d);
+    }
     if (primary.isNull())
         primary = QRect(QPoint(0, 0), d.screen);
     const QRect wanted(primary.right() + 1, primary.top(), width, height);
@@ -203,13 +452,20 @@ void RandrVirtualDisplay::extendTo(int width, int height)
                  needed.bottom() + 1, d.maxScreen.width(), d.maxScreen.height());
         return;
     }
-    if (!savedScreen.isValid()) {
-        savedScreen = d.screen;
-        savedScreenMm = d.screenMm;
-    }
+    const QSize screenBefore = d.screen, screenMmBefore = d.screenMm;
+    const xcb_randr_output_t primaryBefore = primaryOutput(d);
     const QSize px(needed.right() + 1, needed.bottom() + 1);
     const QSize mm(d.mmFor(px.width(), d.screen.width(), d.screenMm.width()),
                    d.mmFor(px.height(), d.screen.height(), d.screenMm.height()));
+
+    const Spare spare = res ? findSpare(d, res.get()) : Spare();
+    if (spare.output && plugCrtc(d, spare.output, spare.crtc, wanted, px, mm)) {
+        rememberLayout(screenBefore, screenMmBefore, primaryBefore);
+        onlyLogical = false;
+        return;
+    }
+
+    // No CRTC to spare: a logical monitor, which X keeps the pointer out of.
     if (px != d.screen && !d.setScreenSize(px, mm))
         return;
     xcb_randr_monitor_info_t info {};
@@ -223,11 +479,21 @@ void RandrVirtualDisplay::extendTo(int width, int height)
     info.height = static_cast<uint16_t>(height);
     info.width_in_millimeters = static_cast<uint32_t>(d.mmFor(width, d.screen.width(), d.screenMm.width()));
     info.height_in_millimeters = static_cast<uint32_t>(d.mmFor(height, d.screen.height(), d.screenMm.height()));
-    xcb_generic_error_t* e = xcb_request_check(d.conn, setMonitor(d.conn, d.root, info));
-    if (e) {
-        qWarning("virtual monitor: RandR refused the monitor (X error %d)", e->error_code);
-        free(e);
+    if (check(d, setMonitor(d.conn, d.root, info), "the logical monitor")) {
+        rememberLayout(screenBefore, screenMmBefore, primaryBefore);
+        onlyLogical = true;
     }
+}
+
+void RandrVirtualDisplay::rememberLayout(const QSize& screen, const QSize& screenMm, uint32_t primary)
+{
+    // A second plug-in keeps what the first one found.
+    if (savedScreen.isValid())
+        return;
+    savedScreen = screen;
+    savedScreenMm = screenMm;
+    savedPrimary = primary;
+    primarySaved = true;
 }
 
 bool RandrVirtualDisplay::plugOut()
@@ -235,15 +501,16 @@ bool RandrVirtualDisplay::plugOut()
     Display d;
     if (!d.ok)
         return false;
+    bool removed = removeCrtcMonitor(d);
     QRect ours, primary, others;
     d.monitors(&ours, &primary, &others);
-    if (ours.isNull())
-        return false;
-    const xcb_atom_t atom = d.nameAtom(false);
-    xcb_generic_error_t* e = xcb_request_check(d.conn, xcb_randr_delete_monitor_checked(d.conn, d.root, atom));
-    const bool ok = !e;
-    free(e);
-    return ok;
+    if (!ours.isNull()) {
+        const xcb_atom_t atom = d.nameAtom(false);
+        removed = check(d, xcb_randr_delete_monitor_checked(d.conn, d.root, atom), "removing the monitor") || removed;
+    }
+    if (removed)
+        onlyLogical = false;
+    return removed;
 }
 
 void RandrVirtualDisplay::applyStoredSettings()
@@ -253,7 +520,8 @@ void RandrVirtualDisplay::applyStoredSettings()
         return;
     QRect ours, primary, others;
     d.monitors(&ours, &primary, &others);
-    if (!ours.isNull())
+    Reply<Resources> res = resources(d);
+    if (!ours.isNull() || (res && ourMode(res.get())))
         return; // still plugged in
     // Back to the size before the plug-in; after a restart of this program,
     // to the box around the remaining monitors.
@@ -263,10 +531,13 @@ void RandrVirtualDisplay::applyStoredSettings()
         mm = QSize(d.mmFor(px.width(), d.screen.width(), d.screenMm.width()),
                    d.mmFor(px.height(), d.screen.height(), d.screenMm.height()));
     }
-    if (px.isValid() && px != d.screen && d.setScreenSize(px, mm)) {
-        savedScreen = QSize();
-        savedScreenMm = QSize();
-    }
+    if (px.isValid() && (px != d.screen || mm != d.screenMm))
+        d.setScreenSize(px, mm);
+    if (primarySaved && primaryOutput(d) != savedPrimary)
+        check(d, xcb_randr_set_output_primary_checked(d.conn, d.root, savedPrimary), "restoring the primary output");
+    savedScreen = QSize();
+    savedScreenMm = QSize();
+    primarySaved = false;
 }
 
 } // namespace platform

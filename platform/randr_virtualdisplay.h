@@ -1,12 +1,15 @@
 #pragma once
-// The virtual display on X11: RandR 1.5 lets a client declare a logical
-// monitor over any area of the screen. Plugging in enlarges the screen and
-// declares a monitor of the requested size right of the primary one;
-// plugging out removes it and gives the screen its old size back.
+// The virtual display on X11. Where the server has a CRTC to spare behind a
+// disconnected output, plugging in adds a mode of our own to that output and
+// shows it right of the primary monitor, growing the screen: a real output
+// that the pointer and windows can reach. Elsewhere RandR 1.5 declares a
+// logical monitor over the grown area, which X keeps the pointer out of.
+// Plugging out undoes either and gives back the screen size and primary.
 #include "platform/virtualdisplay.h"
 
 #include <QRect>
 #include <QSize>
+#include <cstdint>
 
 namespace platform {
 
@@ -26,12 +29,18 @@ public:
     bool queryDisplayConfig() override;
     void extendTo(int width, int height) override;
     void applyStoredSettings() override;
+    bool logicalOnly() const override { return onlyLogical; }
 
 private:
+    void rememberLayout(const QSize& screen, const QSize& screenMm, uint32_t primary);
+
     bool pendingPlugIn = false;
     bool edidNoted = false;
     QSize savedScreen;      // the screen's size before the plug-in
     QSize savedScreenMm;
+    uint32_t savedPrimary = 0;  // the primary output before the plug-in
+    bool primarySaved = false;
+    bool onlyLogical = false;
 };
 
 } // namespace platform

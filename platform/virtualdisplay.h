@@ -3,8 +3,8 @@
 // outside this program; this is the control side. Without a driver the
 // control device cannot be opened and every command fails.
 //
-// Without a setting, the RandR backend is used where the X server can take
-// a logical monitor (platform/randr_virtualdisplay.h); LUMIVEX_VIRTUAL_DISPLAY=none
+// Without a setting, the RandR backend is used where the X server has a
+// spare CRTC or can take a logical monitor (platform/randr_virtualdisplay.h); LUMIVEX_VIRTUAL_DISPLAY=none
 // forces "no driver".
 // LUMIVEX_VIRTUAL_DISPLAY=record:<file> selects a recording stand-in that
 // appends one line per command to <file> and counts the monitor it "plugged";
@@ -30,6 +30,9 @@ public:
     virtual bool queryDisplayConfig() = 0;
     virtual void extendTo(int width, int height) = 0;
     virtual void applyStoredSettings() = 0;
+    // Whether the monitor plugged in last is one that no output shows: X
+    // keeps the pointer, and so all input, out of it.
+    virtual bool logicalOnly() const { return false; }
 };
 
 // The driver chosen for this process (from the environment, once).

@@ -288,4 +288,40 @@ QRect namedMonitorRect(const char* name)
     return found;
 }
 
+QRect virtualMonitorRect()
+{
+    const QRect logical = namedMonitorRect(kVirtualMonitorName);
+    if (!logical.isEmpty() || !threadConnection)
+        return logical;
+    LayoutConnection& c = *threadConnection;
+    xcb_randr_get_screen_resources_current_reply_t* res = xcb_randr_get_screen_resources_current_reply(
+        c.conn, xcb_randr_get_screen_resources_current(c.conn, c.root), nullptr);
+    if (!res)
+        return QRect();
+    const xcb_randr_mode_info_t* modes = xcb_randr_get_screen_resources_current_modes(res);
+    const uint8_t* names = xcb_randr_get_screen_resources_current_names(res);
+    const int namesLength = xcb_randr_get_screen_resources_current_names_length(res);
+    const size_t ourLength = strlen(kVirtualMonitorName);
+    xcb_randr_mode_t mode = 0;
+    for (int i = 0, at = 0; i < xcb_randr_get_screen_resources_current_modes_length(res); ++i) {
+        const int len = modes[i].name_len;
+        if (at + len > namesLength)
+            break;
+        if (size_t(len) == ourLength && memcmp(names + at, kVirtualMonitorName, ourLength) == 0)
+            mode = modes[i].id;
+        at += len;
+    }
+    QRect found;
+    const xcb_randr_crtc_t* crtcs = xcb_randr_get_screen_resources_current_crtcs(res);
+    for (int i = 0; mode && found.isEmpty() && i < xcb_randr_get_screen_resources_current_crtcs_length(res); ++i) {
+        xcb_randr_get_crtc_info_reply_t* crtc = xcb_randr_get_crtc_info_reply(
+            c.conn, xcb_randr_get_crtc_info(c.conn, crtcs[i], res->config_timestamp), nullptr);
+        if (crtc && crtc->mode == mode)
+            found = QRect(crtc->x, crtc->y, crtc->width, crtc->height);
+        free(crtc);
+    }
+    free(res);
+    return found;
+}
+
 } // namespace platform

@@ -30,10 +30,15 @@ bool currentScreenLayout(ScreenLayout* layout, bool fresh = false);
 
 namespace platform {
 
-// The RandR monitor that the virtual-display backend adds beside the primary.
+// The RandR monitor that the virtual-display backend adds beside the primary,
+// and the name of the mode it puts on a spare CRTC.
 constexpr const char* kVirtualMonitorName = "LUMIVEX-VIRTUAL";
 
 // The geometry of the RandR monitor of that name; empty when there is none.
 QRect namedMonitorRect(const char* name);
+
+// Where the virtual monitor lies: the CRTC that shows our mode, or the
+// logical monitor of our name; empty when neither is plugged in.
+QRect virtualMonitorRect();
 
 } // namespace platform

@@ -1,5 +1,6 @@
 // XTest backend of the input injector.
 #include "platform/input_injector.h"
+#include "platform/uinput_touch.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -88,10 +89,12 @@ KeySym keysymForCodePoint(uint32_t cp)
 
 class XTestInjector final : public InputInjector {
 public:
-    explicit XTestInjector(Display* d) : dpy(d) {}
+    XTestInjector(Display* d, const UinputOptions& touch) : dpy(d), touchOptions(touch) {}
 
     ~XTestInjector() override
     {
+        uinput.reset();
+        releaseTouchButton();
         // Give back the keycodes we borrowed for characters outside the layout.
         for (const Borrowed& b : borrowed) {
             if (b.sym == NoSymbol)
@@ -224,10 +227,66 @@ public:
         XSync(dpy, False);
     }
 
-    bool initTouch(int) override { return false; }
-    void injectTouch(const TouchContact*, int) override {}
+    bool initTouch(int) override
+    {
+        const int s = DefaultScreen(dpy);
+        QString why;
+        uinput = UinputTouch::open(touchOptions, QSize(DisplayWidth(dpy, s), DisplayHeight(dpy, s)), &why);
+        method = uinput ? QStringLiteral("a touchscreen device of our own (%1)").arg(touchOptions.path)
+                        : QStringLiteral("the pointer through XTest, first contact only (%1)").arg(why);
+        return true;
+    }
+
+    QString touchMethod() const override { return method; }
+
+    void injectTouch(const TouchContact* contacts, int count) override
+    {
+        const QPoint origin = monitors().primary.topLeft();
+        if (uinput) {
+            TouchContact root[UinputTouch::kSlots];
+            int n = 0;
+            for (int i = 0; i < count && n < UinputTouch::kSlots; ++i) {
+                root[n] = contacts[i];
+                root[n].x += origin.x();
+                root[n].y += origin.y();
+                ++n;
+            }
+            uinput->inject(root, n);
+            return;
+        }
+        // One finger as the pointer: down presses, moves drag, up releases.
+        // Other contacts are ignored while it is down.
+        for (int i = 0; i < count; ++i) {
+            const TouchContact& c = contacts[i];
+            const int x = c.x + origin.x(), y = c.y + origin.y();
+            if (c.pointerFlags == POINTER_DOWN && drivingContact < 0) {
+                if (!reachable(x, y))
+                    continue;
+                drivingContact = int(c.id);
+                XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
+                XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+            } else if (int(c.id) != drivingContact) {
+                continue;
+            } else if (c.pointerFlags == POINTER_UPDATE || c.pointerFlags == POINTER_DOWN) {
+                if (reachable(x, y))
+                    XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
+            } else if (c.pointerFlags == POINTER_UP) {
+                releaseTouchButton();
+            }
+        }
+        XFlush(dpy);
+    }
 
 private:
+    void releaseTouchButton()
+    {
+        if (drivingContact < 0)
+            return;
+        XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+        XFlush(dpy);
+        drivingContact = -1;
+    }
+
     struct Monitors {
         QRect primary;
         QRect second;
@@ -393,6 +452,10 @@ private:
     static constexpr qint64 kReuseMs = 200;
 
     Display* dpy;
+    UinputOptions touchOptions;
+    std::unique_ptr<UinputTouch> uinput;
+    QString method;
+    int drivingContact = -1;  // the contact that holds the pointer's button
     QVector<Borrowed> borrowed;
     bool poolSearched = false;
     QElapsedTimer clock;
@@ -410,6 +473,11 @@ private:
 
 std::unique_ptr<InputInjector> createXTestInjector()
 {
+    return createXTestInjector(UinputOptions());
+}
+
+std::unique_ptr<InputInjector> createXTestInjector(const UinputOptions& touch)
+{
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) {
         qWarning("input injection: no X display");
@@ -421,7 +489,7 @@ std::unique_ptr<InputInjector> createXTestInjector()
         XCloseDisplay(dpy);
         return nullptr;
     }
-    return std::make_unique<XTestInjector>(dpy);
+    return std::make_unique<XTestInjector>(dpy, touch);
 }
 
 }  // namespace platform

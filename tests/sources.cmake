@@ -43,3 +43,11 @@ lumivex_add_qtest(tst_sources_chooser SOURCES sources/tst_sources_chooser.cpp
   LIBS lumivex_startup lumivex_ui_windows lumivex_ui_main lumivex_core PkgConfig::LV_TEST_XCB
   RESOURCES XVFB TIMEOUT 120)
 add_dependencies(tst_sources_chooser lumivex-scene-windows)
+
+# The same on a display with CRTCs to spare: Xorg's dummy driver.
+lumivex_add_qtest(tst_sources_extend_crtc SOURCES sources/tst_sources_extend_crtc.cpp
+  LIBS lumivex_startup lumivex_ui_main lumivex_ui_windows lumivex_legacy lumivex_core lumivex_platform
+       lumivex_clean_exit lumivex_platform_input fake_receiver_video
+  RESOURCES XORG NETNS TIMEOUT 300)
+add_dependencies(tst_sources_extend_crtc fake-receiver)
+target_compile_definitions(tst_sources_extend_crtc PRIVATE FAKE_RECEIVER_PATH="$<TARGET_FILE:fake-receiver>")

@@ -42,6 +42,7 @@ PACKAGES=(
   xvfb xauth openbox x11-xserver-utils pulseaudio pulseaudio-utils ffmpeg iproute2 xdotool x11-utils imagemagick
   fonts-wqy-microhei fonts-font-awesome dbus dbus-x11 python3 edid-decode xcompmgr
   desktop-file-utils appstream
+  xserver-xorg-core xserver-xorg-video-dummy
 )
 
 # Skip the network when everything is already there.

@@ -31,7 +31,7 @@
 //
 // Input specs (sent on the reverse-control channel, MS after it connected):
 //   move X Y | click X Y | rclick X Y | wheel X Y N | key KEYSYM |
-//   text STRING | hex 16-HEX-DIGITS...
+//   touch ACTION X Y | text STRING | hex 16-HEX-DIGITS...
 //
 // Preview channels (preview_channels.cpp): --screencap LIST,
 // --screencap-faults LIST, --screencap-fragment N, --screencap-first 0|1,
@@ -101,6 +101,8 @@ bool parseInput(const QString& spec, QByteArray* out)
         const int n = int(p.at(3).toInt());
         *out = ReverseWriter::mouseBigEndian(n >= 0 ? 8 : 16, quint16(num(1)), quint16(num(2)),
                                              quint16(qAbs(n)));
+    } else if (kind == QLatin1String("touch") && p.size() == 4) {
+        *out = ReverseWriter::touch(quint8(num(1)), quint16(num(2)), quint16(num(3)));
     } else if (kind == QLatin1String("key") && p.size() == 2) {
         *out = ReverseWriter::key(true, num(1)) + ReverseWriter::key(false, num(1));
     } else if (kind == QLatin1String("text") && p.size() >= 2) {

@@ -15,7 +15,10 @@
 #include "link/pointercontrl.h"
 #include "platform/virtualdisplay.h"
 #include "platform/x11screen.h"
+#include "app/QsLog.h"
+#include "app/QsLogDest.h"
 #include "ui/main/devitem.h"
+#include "ui/main/notice_bar.h"
 #include "ui/main/ui_devitem.h"
 #include "window/window_test_support.h"
 #include "window/end_to_end_setup.h"
@@ -87,6 +90,11 @@ protected:
         p.fillRect(0, height() / 2, width(), height() / 2, QColor(40, 40, 50));
     }
 };
+
+QString logPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Lumivex.txt");
+}
 
 devItem* firstRow(Halvu_MainWindow& w)
 {
@@ -174,6 +182,48 @@ private slots:
         writer.send(ReverseWriter::mouseBigEndian(5, 1800, 660));
         QTRY_COMPARE_WITH_TIMEOUT(edgeClicks, 1, 3000);
         QCOMPARE(virtualMonitorPlugOut(), 1);
+    }
+
+    // Xvfb has no CRTC to spare: the monitor is a logical one, and the user
+    // hears so once, in the log and in the window, however often they cast.
+    void theFallbackIsSaidOnce()
+    {
+        FakeReceiverProcess peer;
+        QVERIFY(peer.start({"--name", "Room 6", "--features", "0"}, peerNs));
+        Halvu_MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_COMPARE_WITH_TIMEOUT(w.form()->listWidget_deviceList->count(), 1, 8000);
+        QTest::mouseClick(firstRow(w)->form()->btn_connect, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(w.currentPage(), int(PAGE_CONNECTED), 10000);
+        w.shareSourceMenu()->actions().at(1)->trigger();
+        QCOMPARE(platform::monitorCount(), 2);
+        QVERIFY(virtualMonitorOutOfReach());
+
+        const QString notice =
+            QStringLiteral("Input from the receiver and the mouse cannot reach the extended screen on this display.");
+        for (int cast = 0; cast < 2; ++cast) {
+            QTest::mouseClick(w.form()->btn_mirror, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(w.session() != nullptr && w.session()->isRunning(), 10000);
+            if (cast == 0) {
+                QTRY_VERIFY_WITH_TIMEOUT(w.notices()->isVisible(), 5000);
+                QCOMPARE(w.notices()->text(), notice);
+                screenshot(w, QStringLiteral("sources-extended-out-of-reach"));
+            }
+            QTest::qWait(1500);
+            w.showNormal();
+            QTest::mouseClick(w.form()->pushButton_mirrorStop, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(w.session() == nullptr || !w.session()->isRunning(), 10000);
+        }
+        QFile log(logPath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(log.readAll());
+        QCOMPARE(text.count(QString::fromLatin1(kOutOfReachLogLine)), 1);
+        QCOMPARE(text.count(notice), 1);  // the notice bar logs what it shows
+
+        w.shareSourceMenu()->actions().at(0)->trigger();
+        QCOMPARE(platform::monitorCount(), 1);
+        QCOMPARE(rootSize(), QSize(1920, 1080));
     }
 
     void castShowsTheExtendedMonitorAndClicksLand()
@@ -297,6 +347,11 @@ int main(int argc, char** argv)
         qWarning("could not set the 1920-wide mode");
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Lumivex"));
+    // The program's log file, as the program keeps it.
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    QsLogging::Logger::instance().setLoggingLevel(QsLogging::TraceLevel);
+    QsLogging::Logger::instance().addDestination(
+        QsLogging::DestinationFactory::makeFileDestination(logPath(), QsLogging::DisableLogRotation));
     TestSourcesExtend test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,6 +1,7 @@
 #include "ui/main/linkbridge.h"
 
 #include "app/QsLog.h"
+#include "app/clean_exit.h"
 #include "app/hardinfomanager.h"
 #include "capture/virtualmonitor.h"
 #include "link/commandchannel.h"
@@ -33,19 +34,32 @@ void stopDiscovery(QThread* discovery)
     delete d;
 }
 
+// The receiver greeted last gets the farewell of an exit that cannot go
+// through the window (a lost X connection).
 int passwordQueryAndGreet(const QString& receiverIp)
 {
-    return CommandExchanges::dowork_CheckIP(receiverIp);
+    const int status = CommandExchanges::dowork_CheckIP(receiverIp);
+    if (status == 0)
+        cleanexit::setGreetedReceiver(receiverIp);
+    return status;
 }
 
 int greetWithVersion(const QString& receiverIp)
 {
-    return CommandExchanges::doWork_Connect_sayHello(receiverIp);
+    const int status = CommandExchanges::doWork_Connect_sayHello(receiverIp);
+    if (status == 0)
+        cleanexit::setGreetedReceiver(receiverIp);
+    return status;
 }
 
 void farewell(const QString& receiverIp)
 {
+    // The program may be ending: it waits for farewells under way.
+    cleanexit::farewellStarted();
+    if (cleanexit::greetedReceiver() == receiverIp)
+        cleanexit::setGreetedReceiver(QString());
     CommandExchanges::dowork_sayByeBye(receiverIp);
+    cleanexit::farewellDone();
 }
 
 bool plugOutVirtualMonitor()

@@ -23,5 +23,5 @@ target_link_libraries(lumivex_ui_main PUBLIC lumivex_ui_windows lumivex_legacy l
   lumivex_x11_compositing Qt5::Widgets Qt5::Network)
 # Discovery, the port-8121 exchanges, host information and casting.
 target_link_libraries(lumivex_ui_main PUBLIC lumivex_link_discovery lumivex_link_commands lumivex_link_moderator lumivex_host
-  lumivex_session lumivex_virtualmonitor lumivex_virtualdisplay)
+  lumivex_session lumivex_virtualmonitor lumivex_virtualdisplay lumivex_clean_exit)
 lumivex_register_lib(lumivex_ui_main)

@@ -30,6 +30,8 @@ QString NoticeBar::castNoticeText(int notice)
         return QCoreApplication::translate("NoticeBar", "notice_no_sound");
     case NOTICE_VIDEO_STALLED:
         return QCoreApplication::translate("NoticeBar", "notice_video_stalled");
+    case NOTICE_EXTENDED_OUT_OF_REACH:
+        return QCoreApplication::translate("NoticeBar", "notice_extended_out_of_reach");
     default:
         return QString();
     }
