@@ -15,7 +15,8 @@
 // service on 57395. Its TEXTs take C escapes (\n, \xNN) or "hex:BYTES" and
 // are sent as they are, each MS after a sender connected; each heartbeat is
 // also told as "moderator-beat N MS" by the receiver's clock. Lines on standard
-// input act at once: "moderator send TEXT", "moderator close",
+// input act at once: "moderator send TEXT", "moderator close" (connections),
+// "moderator shut" (the port too),
 // "moderator heartbeat answer|ignore".
 //
 // Faults a hostile or broken receiver shows, for tests:
@@ -534,6 +535,8 @@ int main(int argc, char** argv)
                 moderator->send(ModeratorPeer::unescape(rest.mid(5)));
             else if (rest == QLatin1String("close"))
                 moderator->closeAll();
+            else if (rest == QLatin1String("shut"))
+                moderator->shutDown();
             else if (rest == QLatin1String("heartbeat answer") || rest == QLatin1String("heartbeat ignore"))
                 moderator->setAnswerHeartbeats(rest.endsWith(QLatin1String("answer")));
             else

@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "link/fake_receiver_process.h"
 #include "ui/main/devitem.h"
+#include "ui/main/notice_bar.h"
 #include "ui/main/ui_devitem.h"
 #include "ui/windows/clientitem.h"
 #include "ui/windows/clientlistview.h"
@@ -19,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QTranslator>
@@ -224,6 +226,64 @@ private slots:
         w.showNormal();
         QTest::mouseClick(w.form()->pushButton_mirrorStop, Qt::LeftButton);
         QVERIFY(peer.waitFor(QStringLiteral("session TEARDOWN"), 5000) >= 0);
+    }
+
+    // The receiver's moderator service goes away, or says this sender is
+    // disconnected: the window returns to the list and says why, in the
+    // user's language. A disconnect of our own says nothing.
+    void serviceGoingAwaySaysWhy_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("key");
+        for (const char* lang : {"en", "de", "es", "fr", "ro", "ru", "tw", "zh"})
+            QTest::newRow(qPrintable(QStringLiteral("port closed, %1").arg(QLatin1String(lang))))
+                << lang << "moderator shut" << "notice_session_closed";
+        QTest::newRow("connection closed") << "en" << "moderator close" << "notice_session_closed";
+        QTest::newRow("heartbeats unanswered") << "en" << "moderator heartbeat ignore" << "notice_session_silent";
+        QTest::newRow("disconnected by the host")
+            << "fr" << "moderator send {\"disconnectWithServer\":true}\\n" << "notice_session_dismissed";
+        QTest::newRow("own disconnect") << "en" << QString() << QString();
+    }
+    void serviceGoingAwaySaysWhy()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QString, how);
+        QFETCH(QString, key);
+        QTranslator translator;
+        QVERIFY(translator.load(QStringLiteral(":/res/res/%1.qm").arg(lang)));
+        qApp->installTranslator(&translator);
+        QString expected;
+        if (!key.isEmpty()) {
+            QFile table(qEnvironmentVariable("LUMIVEX_SOURCE_DIR") + QStringLiteral("/resources/i18n/notices.tsv"));
+            QVERIFY(table.open(QIODevice::ReadOnly));
+            const QStringList lines = QString::fromUtf8(table.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            const int column = lines.first().split(QLatin1Char('\t')).indexOf(lang);
+            for (const QString& l : lines)
+                if (l.startsWith(QStringLiteral("NoticeBar\t") + key + QLatin1Char('\t')))
+                    expected = l.split(QLatin1Char('\t')).value(column);
+            QVERIFY(!expected.isEmpty());
+        }
+        FakeReceiverProcess peer;
+        Halvu_MainWindow w;
+        connectTo(w, peer);
+        QVERIFY(peer.waitFor(QStringLiteral("moderator-beat "), 3000) >= 0);
+        QVERIFY(!w.notices()->isVisible());
+        if (how.isEmpty())
+            QTest::mouseClick(w.form()->btn_disconnect, Qt::LeftButton);
+        else
+            peer.command(how.toUtf8());
+        QTRY_COMPARE_WITH_TIMEOUT(w.currentPage(), int(PAGE_DEVICE_LIST), 10000);
+        if (key.isEmpty()) {
+            QTest::qWait(300);
+            QVERIFY(!w.notices()->isVisible());
+        } else {
+            QVERIFY(w.notices()->isVisible());
+            QCOMPARE(w.notices()->text(), expected);
+            modtest::screenshot(&w, QStringLiteral("e2e-session-ended-") + QString(QTest::currentDataTag()).replace(
+                                                                            QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("-")));
+        }
+        qApp->removeTranslator(&translator);
     }
 
     // The host's list of 500 clients, scrolled to its end with the mouse
