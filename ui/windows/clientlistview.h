@@ -55,5 +55,5 @@ private:
     QList<ClientItem*> clientItems;
     bool striped = false;  // both stripes set (after removeStaleClients)
     QTimer pendingBuild;
-    static constexpr int kBuildBudgetMs = 8;
+    static constexpr int kBuildBudgetMs = 4;
 };
