@@ -84,6 +84,12 @@ desktop_preview::desktop_preview(QWidget* parent) : QWidget(parent), ui(new Ui::
     overlay = new DrawWindow(this);
     overlay->stopAnnotation();
     connect(overlay, &DrawWindow::closeWindow, this, &desktop_preview::stopPreview);
+    // Where the layer paints its own copy of the picture (no compositing),
+    // the copy shows the notice too.
+    connect(silence, &ReceiverSilenceNotice::shownChanged, this, [this](bool shown) {
+        if (previewingWithAnno && !overlay->isTranslucent())
+            overlay->setBackdrop(shown ? grab() : ui->imageLabel->pixmap(Qt::ReturnByValue));
+    });
     if (ScribbleArea* area = overlay->scribbleArea())
         connect(area, &ScribbleArea::upScreenShotWidgetSignal, this, &desktop_preview::upScreenShotWidgetSlot);
 

@@ -53,17 +53,22 @@ void ReceiverSilenceNotice::pictureShown()
 {
     if (!armed)
         return;
-    if (!isHidden())
-        QLOG_INFO() << "preview: the receiver answers again";
-    hide();
     silence.start();
+    if (isHidden())
+        return;
+    QLOG_INFO() << "preview: the receiver answers again";
+    hide();
+    emit shownChanged(false);
 }
 
 void ReceiverSilenceNotice::disarm()
 {
     armed = false;
     silence.stop();
+    if (isHidden())
+        return;
     hide();
+    emit shownChanged(false);
 }
 
 void ReceiverSilenceNotice::showNotice()
@@ -74,6 +79,7 @@ void ReceiverSilenceNotice::showNotice()
     retranslate();
     setGeometry(parentWidget()->rect());
     show();
+    emit shownChanged(true);
 }
 
 // The picture stays, dimmed, so the user still sees what was last there.

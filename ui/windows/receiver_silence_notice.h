@@ -27,6 +27,10 @@ public:
     bool isShowingNotice() const { return !isHidden(); }
     QString noticeText() const;
 
+signals:
+    // The notice came (true) or went (false).
+    void shownChanged(bool shown);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
