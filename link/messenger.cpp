@@ -291,6 +291,7 @@ void Messenger::sendinfo()
 
 void Messenger::onTransportConnected()
 {
+    everConnected = true;
     if (heartbeatWanted)
         startHeartbeat();
 }
@@ -310,6 +311,7 @@ void Messenger::sendHeartbeat()
     emit send(heartbeatDocument());
     if (missed > kMaxMissedBeats) {
         QLOG_INFO() << "moderator: no heartbeat answer for" << missed << "beats; link lost";
+        ended = ModeratorLinkEnd::Silent;
         heartbeat.stop();
         heartbeatWanted = false;
         emit disconnectServer();
@@ -331,8 +333,12 @@ void Messenger::slotConnectFailed()
     const bool wasLinked = heartbeatWanted || heartbeat.isActive();
     heartbeat.stop();
     heartbeatWanted = false;
-    if (wasLinked)
+    if (wasLinked) {
+        ended = everConnected ? ModeratorLinkEnd::Closed : ModeratorLinkEnd::Unreachable;
+        QLOG_INFO() << "moderator: link lost:" << (everConnected ? "the service closed the connection"
+                                                                 : "the service could not be reached");
         emit signalCmd(short(CMD_DISCONNECT), true);
+    }
     else
         QLOG_DEBUG() << "moderator: send without a link dropped";
 }
@@ -425,8 +431,11 @@ void Messenger::dealStateMessage(QString cmd)
         }
         if (has("allowCast"))
             emit signalCmd(short(CMD_ALLOW_CAST), asInt("allowCast"));
-        else if (has("disconnectWithServer"))
+        else if (has("disconnectWithServer")) {
+            if (asBool("disconnectWithServer"))
+                ended = ModeratorLinkEnd::Dismissed;
             emit signalCmd(short(CMD_DISCONNECT), asBool("disconnectWithServer"));
+        }
         else if (has("castInvitation"))
             emit signalCmd(short(CMD_CAST_INVITATION), cmd);
         else if (has("transferHost"))

@@ -31,6 +31,15 @@ enum ServerCmd : short {
     CMD_ALLOW_CLIENT_CAST = 8, // bool
 };
 
+// Why the link to the moderator service ended, as the user is told.
+enum class ModeratorLinkEnd {
+    None,         // still linked, or we ended it ourselves
+    Unreachable,  // the service could not be reached
+    Closed,       // the service closed the connection
+    Silent,       // the service stopped answering heartbeats
+    Dismissed,    // the service said this sender is disconnected
+};
+
 // Kind of a request between a client and the host ("requestCast" we send,
 // "castType" the service forwards).
 enum ClientRequestKind {
@@ -119,6 +128,9 @@ public:
     static QByteArray commandDocument(int cmd, const QString& ip, bool flag);
 
     SocketOwner* socketOwner() const { return transport; }
+    // Why the link ended (None while it lasts); read when CMD_DISCONNECT
+    // comes.
+    ModeratorLinkEnd linkEnd() const { return ended; }
     bool heartbeatRunning() const { return heartbeat.isActive(); }
     short missedBeats() const { return missed; }
 
@@ -164,6 +176,8 @@ private:
     QTimer heartbeat;
     SocketOwner* transport;
     short missed = 0;
+    ModeratorLinkEnd ended = ModeratorLinkEnd::None;
+    bool everConnected = false;
     int castMode = -8;
     int controlMode = -8;
     int annotationMode = -8;

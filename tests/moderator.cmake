@@ -10,6 +10,6 @@ lumivex_add_qtest(tst_window_moderator SOURCES moderator/tst_window_moderator.cp
                   RESOURCES XVFB NETNS TIMEOUT 240)
 # End to end against the fake receiver's moderator service, in namespaces.
 lumivex_add_qtest(tst_moderator_e2e SOURCES moderator/tst_moderator_e2e.cpp LIBS ${_moderator_libs}
-                  RESOURCES XVFB PULSE NETNS TIMEOUT 240)
+                  RESOURCES XVFB PULSE NETNS TIMEOUT 420)
 add_dependencies(tst_moderator_e2e fake-receiver)
 target_compile_definitions(tst_moderator_e2e PRIVATE FAKE_RECEIVER_PATH="$<TARGET_FILE:fake-receiver>")

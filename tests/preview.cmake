@@ -31,3 +31,13 @@ lumivex_add_qtest(tst_preview_e2e SOURCES preview/tst_preview_e2e.cpp
 set_property(TEST tst_preview_e2e APPEND PROPERTY ENVIRONMENT "XVFB_COMPOSITE=1")
 add_dependencies(tst_preview_e2e fake-receiver)
 target_compile_definitions(tst_preview_e2e PRIVATE FAKE_RECEIVER_PATH="$<TARGET_FILE:fake-receiver>")
+# The annotation layer against real window managers (each with a compositing
+# manager): openbox, and icewm as a second one.
+foreach(_wm openbox icewm)
+  add_test(NAME tst_preview_e2e_${_wm}
+           COMMAND ${LUMIVEX_HARNESS}/with-env.sh ${LUMIVEX_HARNESS}/with-netns.sh ${LUMIVEX_HARNESS}/with-xvfb.sh
+                   $<TARGET_FILE:tst_preview_e2e> annotationLayerStaysAboveThePreview
+                   lostReceiverDimsThePictureUntilPicturesReturn:annotation)
+  set_tests_properties(tst_preview_e2e_${_wm} PROPERTIES TIMEOUT 180 ENVIRONMENT
+    "LUMIVEX_BINARY_DIR=${CMAKE_BINARY_DIR};LUMIVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};XVFB_WM=${_wm};XVFB_COMPOSITE=1")
+endforeach()

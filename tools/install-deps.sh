@@ -40,7 +40,7 @@ PACKAGES=(
   libxcb-composite0-dev libxcb-xtest0-dev libxcb-damage0-dev libxcb-image0-dev libx11-xcb-dev
   libpulse-dev libbackward-cpp-dev libdw-dev libcivetweb-dev libx264-dev libyuv-dev
   xvfb xauth openbox x11-xserver-utils pulseaudio pulseaudio-utils ffmpeg iproute2 xdotool x11-utils imagemagick
-  fonts-wqy-microhei fonts-font-awesome dbus dbus-x11 python3 edid-decode xcompmgr
+  fonts-wqy-microhei fonts-font-awesome dbus dbus-x11 python3 edid-decode xcompmgr icewm
   desktop-file-utils appstream
   xserver-xorg-core xserver-xorg-video-dummy
 )

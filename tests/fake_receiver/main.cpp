@@ -13,8 +13,10 @@
 // Without --pin the PIN is the one a receiver at --address shows.
 // A feature word with the moderator bit (10000) also runs the moderator
 // service on 57395. Its TEXTs take C escapes (\n, \xNN) or "hex:BYTES" and
-// are sent as they are, each MS after a sender connected. Lines on standard
-// input act at once: "moderator send TEXT", "moderator close",
+// are sent as they are, each MS after a sender connected; each heartbeat is
+// also told as "moderator-beat N MS" by the receiver's clock. Lines on standard
+// input act at once: "moderator send TEXT", "moderator close" (connections),
+// "moderator shut" (the port too),
 // "moderator heartbeat answer|ignore".
 //
 // Faults a hostile or broken receiver shows, for tests:
@@ -55,7 +57,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
+#include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTextStream>
 #include <QTimer>
 #include <QSocketNotifier>
@@ -482,12 +486,18 @@ int main(int argc, char** argv)
         QObject::connect(moderator, &ModeratorPeer::clientConnected, [](int i, QHostAddress from) {
             say(QStringLiteral("moderator-connected %1 %2").arg(i).arg(from.toString()));
         });
-        QObject::connect(moderator, &ModeratorPeer::documentReceived, [](int i, QByteArray doc) {
+        // Heartbeats also get a line with the receiver's own clock, so a test
+        // can tell their spacing from its own delays in reading these lines.
+        auto* clock = new QElapsedTimer;
+        clock->start();
+        QObject::connect(moderator, &ModeratorPeer::documentReceived, [clock](int i, QByteArray doc) {
             const QJsonDocument json = QJsonDocument::fromJson(doc);
             say(QStringLiteral("moderator-doc %1 %2 %3")
                     .arg(i)
                     .arg(QString::fromLatin1(doc.toHex()),
                          json.isObject() ? QString::fromUtf8(json.toJson(QJsonDocument::Compact)) : QStringLiteral("?")));
+            if (json.isObject() && json.object().contains(QStringLiteral("hostHeartBeat")))
+                say(QStringLiteral("moderator-beat %1 %2").arg(i).arg(clock->elapsed()));
         });
         QObject::connect(moderator, &ModeratorPeer::strayBytes, [](int i, QByteArray b) {
             say(QStringLiteral("moderator-stray %1 %2").arg(i).arg(QString::fromLatin1(b.toHex())));
@@ -527,6 +537,8 @@ int main(int argc, char** argv)
                 moderator->send(ModeratorPeer::unescape(rest.mid(5)));
             else if (rest == QLatin1String("close"))
                 moderator->closeAll();
+            else if (rest == QLatin1String("shut"))
+                moderator->shutDown();
             else if (rest == QLatin1String("heartbeat answer") || rest == QLatin1String("heartbeat ignore"))
                 moderator->setAnswerHeartbeats(rest.endsWith(QLatin1String("answer")));
             else

@@ -171,3 +171,10 @@ void ModeratorPeer::closeAll()
     for (const auto& c : all)
         c.first->disconnectFromHost();
 }
+
+void ModeratorPeer::shutDown()
+{
+    if (server)
+        server->close();
+    closeAll();
+}

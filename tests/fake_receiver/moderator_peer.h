@@ -28,6 +28,8 @@ public:
     void send(const QByteArray& bytes);
     // Closes every connection.
     void closeAll();
+    // The service goes away: its port closes, then every connection.
+    void shutDown();
     int clientCount() const { return clients.size(); }
 
     // Cuts whole top-level objects off the front of `buffer`. Bytes outside

@@ -2,8 +2,9 @@
 # Runs a command under its own Xvfb on a free display. -noreset keeps the
 # server (and the pointer position) alive when the last client leaves.
 # XVFB_SCREEN overrides the screen size (default 1920x1080x24); XVFB_WM=1
-# adds openbox, XVFB_COMPOSITE=1 the xcompmgr compositing manager (for
-# translucent windows).
+# (or openbox) adds openbox, XVFB_WM=icewm the icewm window manager;
+# XVFB_COMPOSITE=1 adds the xcompmgr compositing manager (for translucent
+# windows). XVFB_WM_NAME tells the command which manager runs.
 set -u
 tmp=$(mktemp -d /tmp/lumivex-xvfb.XXXXXX)
 # Several servers starting at once now and then fail to compile their keymap
@@ -37,9 +38,24 @@ fi
 export DISPLAY=":$(tr -d '\n' < "$tmp/display")"
 export QT_QPA_PLATFORM=xcb
 if [ -n "${XVFB_WM:-}" ]; then
-  openbox >/dev/null 2>&1 &
+  case "$XVFB_WM" in
+    icewm)
+      # Its own preferences, without a task bar that would cover the screen.
+      mkdir -p "$tmp/icewm"
+      printf 'ShowTaskBar=0\nTaskBarAutoHide=1\n' >"$tmp/icewm/preferences"
+      ICEWM_PRIVCFG="$tmp/icewm" icewm >/dev/null 2>&1 &
+      export XVFB_WM_NAME=icewm ;;
+    *)
+      openbox >/dev/null 2>&1 &
+      export XVFB_WM_NAME=openbox ;;
+  esac
   wmpid=$!
-  sleep 0.5
+  # Until the manager says it runs (_NET_SUPPORTING_WM_CHECK), at most 5 s.
+  for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+  sleep 0.2
 fi
 if [ -n "${XVFB_COMPOSITE:-}" ]; then
   xcompmgr >/dev/null 2>&1 &

@@ -223,6 +223,9 @@ private slots:
         Recorder r(&m);
         m.dealStateMessage(text);
         QCOMPARE(r.events, events);
+        // Only the service's own word disconnects this sender.
+        QCOMPARE(m.linkEnd(), events.contains(QStringLiteral("cmd 5 bool 1")) ? ModeratorLinkEnd::Dismissed
+                                                                              : ModeratorLinkEnd::None);
         // A text signal carries all of what was handed over.
         for (const QString& t : r.texts)
             QCOMPARE(t, text);
@@ -359,6 +362,7 @@ private slots:
         QTest::qWait(1500);
         QCOMPARE(service.withKey("hostHeartBeat").size(), beatsAtEnd);
         QVERIFY(r.events.isEmpty());
+        QCOMPARE(m.linkEnd(), ModeratorLinkEnd::None);
     }
 
     void silentServiceEndsTheLink()
@@ -378,6 +382,7 @@ private slots:
         QTRY_COMPARE(service.closed, 1);
         QCOMPARE(service.withKey("hostHeartBeat").size(), 7);
         QVERIFY(!m.heartbeatRunning());
+        QCOMPARE(m.linkEnd(), ModeratorLinkEnd::Silent);
         QTest::qWait(1500);
         QCOMPARE(r.events.size(), 1);
     }
@@ -396,6 +401,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!r.events.isEmpty(), 3000);
         QVERIFY2(t.elapsed() < 1300, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(r.events, QStringList{"cmd 5 bool 1"});
+        QCOMPARE(m.linkEnd(), ModeratorLinkEnd::Closed);
         QTest::qWait(2200);
         QCOMPARE(r.events.size(), 1);
     }
@@ -411,6 +417,7 @@ private slots:
         QVERIFY(t.elapsed() < 200);
         QTRY_VERIFY_WITH_TIMEOUT(!r.events.isEmpty(), 5000);
         QCOMPARE(r.events, QStringList{"cmd 5 bool 1"});
+        QCOMPARE(m.linkEnd(), ModeratorLinkEnd::Unreachable);
         QVERIFY(!m.heartbeatRunning());
         QTest::qWait(2500);
         QCOMPARE(r.events.size(), 1);

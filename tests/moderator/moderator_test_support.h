@@ -37,6 +37,39 @@ inline ClientData client(const QString& name, const QString& ip, int osType = 0)
     return c;
 }
 
+// Whether a row's widget shows what it would with `ownSheet` as a style
+// sheet of its own: the same pixels in its present state and, for a
+// button, also while pressed.
+inline bool looksLike(QWidget* row, const char* name, const QString& ownSheet)
+{
+    if (!row->isVisible()) {
+        row->show();
+        if (!QTest::qWaitForWindowExposed(row))
+            return false;
+    }
+    QWidget* w = child<QWidget>(row, name);
+    if (!w || w->width() < 5 || w->height() < 5)
+        return false;
+    // A sibling of the same kind, so that it gets everything the widget
+    // inherits from the row, the list and the window.
+    auto* button = qobject_cast<QPushButton*>(w);
+    QScopedPointer<QWidget> ref(button ? static_cast<QWidget*>(new QPushButton(w->parentWidget()))
+                                       : new QLabel(w->parentWidget()));
+    ref->setStyleSheet(ownSheet);
+    ref->resize(w->size());
+    ref->setEnabled(w->isEnabled());
+    bool same = w->grab().toImage() == ref->grab().toImage();
+    if (button && same) {
+        button->setDown(true);
+        static_cast<QPushButton*>(ref.data())->setDown(true);
+        same = w->grab().toImage() == ref->grab().toImage();
+        button->setDown(false);
+    }
+    if (!same)
+        qWarning("%s does not look as with \"%s\"", name, qPrintable(ownSheet));
+    return same;
+}
+
 inline QString screenshotDir()
 {
     const QString dir = qEnvironmentVariable("LUMIVEX_BINARY_DIR") + QStringLiteral("/screenshots");

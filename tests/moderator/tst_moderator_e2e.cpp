@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "link/fake_receiver_process.h"
 #include "ui/main/devitem.h"
+#include "ui/main/notice_bar.h"
 #include "ui/main/ui_devitem.h"
 #include "ui/windows/clientitem.h"
 #include "ui/windows/clientlistview.h"
@@ -18,6 +19,10 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTranslator>
 #include <QtTest>
 
@@ -221,6 +226,168 @@ private slots:
         w.showNormal();
         QTest::mouseClick(w.form()->pushButton_mirrorStop, Qt::LeftButton);
         QVERIFY(peer.waitFor(QStringLiteral("session TEARDOWN"), 5000) >= 0);
+    }
+
+    // The receiver's moderator service goes away, or says this sender is
+    // disconnected: the window returns to the list and says why, in the
+    // user's language. A disconnect of our own says nothing.
+    void serviceGoingAwaySaysWhy_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("key");
+        for (const char* lang : {"en", "de", "es", "fr", "ro", "ru", "tw", "zh"})
+            QTest::newRow(qPrintable(QStringLiteral("port closed, %1").arg(QLatin1String(lang))))
+                << lang << "moderator shut" << "notice_session_closed";
+        QTest::newRow("connection closed") << "en" << "moderator close" << "notice_session_closed";
+        QTest::newRow("heartbeats unanswered") << "en" << "moderator heartbeat ignore" << "notice_session_silent";
+        QTest::newRow("disconnected by the host")
+            << "fr" << "moderator send {\"disconnectWithServer\":true}\\n" << "notice_session_dismissed";
+        QTest::newRow("own disconnect") << "en" << QString() << QString();
+    }
+    void serviceGoingAwaySaysWhy()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QString, how);
+        QFETCH(QString, key);
+        QTranslator translator;
+        QVERIFY(translator.load(QStringLiteral(":/res/res/%1.qm").arg(lang)));
+        qApp->installTranslator(&translator);
+        QString expected;
+        if (!key.isEmpty()) {
+            QFile table(qEnvironmentVariable("LUMIVEX_SOURCE_DIR") + QStringLiteral("/resources/i18n/notices.tsv"));
+            QVERIFY(table.open(QIODevice::ReadOnly));
+            const QStringList lines = QString::fromUtf8(table.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            const int column = lines.first().split(QLatin1Char('\t')).indexOf(lang);
+            for (const QString& l : lines)
+                if (l.startsWith(QStringLiteral("NoticeBar\t") + key + QLatin1Char('\t')))
+                    expected = l.split(QLatin1Char('\t')).value(column);
+            QVERIFY(!expected.isEmpty());
+        }
+        FakeReceiverProcess peer;
+        Halvu_MainWindow w;
+        connectTo(w, peer);
+        QVERIFY(peer.waitFor(QStringLiteral("moderator-beat "), 3000) >= 0);
+        QVERIFY(!w.notices()->isVisible());
+        if (how.isEmpty())
+            QTest::mouseClick(w.form()->btn_disconnect, Qt::LeftButton);
+        else
+            peer.command(how.toUtf8());
+        QTRY_COMPARE_WITH_TIMEOUT(w.currentPage(), int(PAGE_DEVICE_LIST), 10000);
+        if (key.isEmpty()) {
+            QTest::qWait(300);
+            QVERIFY(!w.notices()->isVisible());
+        } else {
+            QVERIFY(w.notices()->isVisible());
+            QCOMPARE(w.notices()->text(), expected);
+            modtest::screenshot(&w, QStringLiteral("e2e-session-ended-") + QString(QTest::currentDataTag()).replace(
+                                                                            QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("-")));
+        }
+        qApp->removeTranslator(&translator);
+    }
+
+    // The host's list of 500 clients, scrolled to its end with the mouse
+    // wheel (real X wheel clicks, 60 a batch): the GUI thread never stalls
+    // for more than 50 ms (a 5 ms timer checks), the heartbeats the receiver
+    // gets stay a second apart, and the scroll bar's handle can be seen.
+    void fiveHundredClientsScrollWithoutStalling()
+    {
+        FakeReceiverProcess peer;
+        Halvu_MainWindow w;
+        connectTo(w, peer);
+        send(peer, "{\"versionCode\":2}");
+        send(peer, "{\"becomeHost\":true}");
+        QTRY_VERIFY_WITH_TIMEOUT(w.form()->btn_controlPanel->isEnabled(), 5000);
+        QTest::mouseClick(w.form()->btn_controlPanel, Qt::LeftButton);
+        QByteArray list = "{\"clientList\":[";
+        for (int i = 0; i < 500; ++i)
+            list += QStringLiteral("%1{\"ClientModel\":\"Pad %2\",\"ClientIp\":\"198.18.%3.%4\",\"device_os\":%5%6}")
+                        .arg(i ? QStringLiteral(",") : QString())
+                        .arg(i)
+                        .arg(i / 250)
+                        .arg(i % 250)
+                        .arg(i % 3)
+                        .arg(i % 7 == 3 ? QStringLiteral(",\"requestCasting\":true,\"castType\":7") : QString())
+                        .toUtf8();
+        list += "]}";
+        send(peer, list);
+        ClientListView* clients = w.form()->listWidget_clientList;
+        QTRY_COMPARE_WITH_TIMEOUT(clients->count(), 500, 8000);
+        QTest::qWait(300);
+
+        // The handle stands out from its groove.
+        QScrollBar* bar = clients->verticalScrollBar();
+        QVERIFY(bar->isVisible());
+        QStyleOptionSlider opt;
+        opt.initFrom(bar);
+        opt.subControls = QStyle::SC_All;
+        opt.orientation = Qt::Vertical;
+        opt.minimum = bar->minimum();
+        opt.maximum = bar->maximum();
+        opt.sliderPosition = opt.sliderValue = bar->value();
+        opt.singleStep = bar->singleStep();
+        opt.pageStep = bar->pageStep();
+        opt.upsideDown = false;
+        const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
+        QVERIFY2(handle.height() >= 20 && handle.width() >= 6,
+                 qPrintable(QStringLiteral("handle %1x%2").arg(handle.width()).arg(handle.height())));
+        const QImage shot = bar->grab().toImage();
+        const QColor inHandle = shot.pixelColor(handle.center());
+        const QColor inGroove = shot.pixelColor(handle.center().x(), qMin(shot.height() - 3, handle.bottom() + 30));
+        const int contrast = qAbs(inHandle.red() - inGroove.red()) + qAbs(inHandle.green() - inGroove.green()) +
+                             qAbs(inHandle.blue() - inGroove.blue());
+        QVERIFY2(contrast >= 90, qPrintable(QStringLiteral("handle %1 on groove %2")
+                                                .arg(inHandle.name(), inGroove.name())));
+
+        // A probe of the GUI thread: the longest time between its ticks.
+        qint64 longest = 0;
+        QElapsedTimer sinceTick;
+        QTimer probe;
+        probe.setTimerType(Qt::PreciseTimer);
+        connect(&probe, &QTimer::timeout, [&] {
+            longest = qMax(longest, sinceTick.restart());
+        });
+        const QPoint over = clients->viewport()->mapToGlobal(clients->viewport()->rect().center());
+        QVERIFY(QProcess::execute(QStringLiteral("xdotool"),
+                                  {"mousemove", QString::number(over.x()), QString::number(over.y())}) == 0);
+        const int beatsBefore = peer.linesStartingWith(QStringLiteral("moderator-beat ")).size();
+        sinceTick.start();
+        probe.start(5);
+        int batches = 0;
+        while (bar->value() < bar->maximum() && batches < 4) {
+            QProcess wheel;
+            wheel.start(QStringLiteral("xdotool"), {"click", "--repeat", "60", "--delay", "25", "5"});
+            QVERIFY(wheel.waitForStarted(3000));
+            QElapsedTimer t;
+            t.start();
+            while (wheel.state() != QProcess::NotRunning && t.elapsed() < 10000)
+                QTest::qWait(10);
+            QVERIFY(wheel.exitCode() == 0);
+            QTest::qWait(100);
+            ++batches;
+        }
+        QTest::qWait(2500);  // more heartbeats after the last step
+        probe.stop();
+        qInfo("%d batches of 60 wheel steps; longest GUI stall %lld ms", batches, longest);
+        modtest::screenshot(&w, QStringLiteral("e2e-host-panel-500-scrolled"));
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY2(longest <= 50, qPrintable(QStringLiteral("the GUI thread stalled %1 ms").arg(longest)));
+        // The last row works.
+        ClientItem* last = clients->clientRow(499);
+        QVERIFY(last->isVisible());
+        QCOMPARE(modtest::child<QLabel>(last, "label_clientName")->text(), QStringLiteral("Pad 499"));
+
+        const auto beats = peer.linesStartingWith(QStringLiteral("moderator-beat ")).mid(beatsBefore);
+        QVERIFY2(beats.size() >= 4, qPrintable(QString::number(beats.size())));
+        QStringList gaps;
+        bool even = true;
+        for (int i = 1; i < beats.size(); ++i) {
+            const qint64 gap = beats.at(i).text.section(QLatin1Char(' '), 2).toLongLong() -
+                               beats.at(i - 1).text.section(QLatin1Char(' '), 2).toLongLong();
+            gaps << QString::number(gap);
+            even = even && gap >= 850 && gap <= 1150;
+        }
+        QVERIFY2(even, qPrintable(QStringLiteral("heartbeat gaps: ") + gaps.join(QLatin1Char(' '))));
     }
 };
 

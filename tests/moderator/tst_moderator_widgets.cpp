@@ -95,9 +95,11 @@ void record(ClientItem& row, Clicks& clicks)
     });
 }
 
-QString sheet(QObject* root, const char* name)
+QString modeSheet(const char* kind, const char* state)
 {
-    return child<QWidget>(root, name)->styleSheet();
+    return QStringLiteral("QPushButton{border-radius:0px;image:url(:/res/ic2_%1_%2_normal.png);}"
+                          "QPushButton:pressed{image:url(:/res/ic2_%1_%2_pressed.png);}")
+        .arg(QLatin1String(kind), QLatin1String(state));
 }
 }  // namespace
 
@@ -329,12 +331,17 @@ private slots:
         }
         QVERIFY(clicks.actions.isEmpty());
         QVERIFY(!row.hostConfirmation()->isVisible());
-        QVERIFY(sheet(&row, "pushButton_authorize").contains(QStringLiteral(":/res/ic_permission_selected.png")));
-        QCOMPARE(sheet(&row, "pushButton_exclusive"), QStringLiteral("border-radius:0px;image:url(:/res/ic_full_selected.png);"));
+        QVERIFY(looksLike(&row, "pushButton_authorize",
+                          QStringLiteral("QPushButton{border-radius:0px;image:url(:/res/ic_permission_normal.png);}"
+                                         "QPushButton:pressed{image:url(:/res/ic_permission_pressed.png);}"
+                                         "QPushButton:disabled{image:url(:/res/ic_permission_selected.png);}")));
+        QVERIFY(!looksLike(&row, "pushButton_authorize",
+                           QStringLiteral("QPushButton{border-radius:0px;image:url(:/res/ic_permission_normal.png);}")));
+        QVERIFY(looksLike(&row, "pushButton_exclusive", QStringLiteral("border-radius:0px;image:url(:/res/ic_full_selected.png);")));
         c.fullScreen = 0;
         row.setClient(c);
-        QCOMPARE(sheet(&row, "pushButton_exclusive"),
-                 QStringLiteral("QPushButton:disabled{border-image:url(:/res/ic_full_02_disabled.png);}"));
+        QVERIFY(looksLike(&row, "pushButton_exclusive",
+                          QStringLiteral("QPushButton:disabled{border-image:url(:/res/ic_full_02_disabled.png);}")));
     }
 
     void rowPicturesFollowTheRecord()
@@ -346,25 +353,25 @@ private slots:
         c.annotationMode = 1;
         c.castMode = 1;
         row.setClient(c);
-        QVERIFY(sheet(&row, "label_clientType").isEmpty());
-        QVERIFY(sheet(&row, "pushButton_control").contains(QStringLiteral("ic2_control_en_normal.png")));
-        QVERIFY(sheet(&row, "pushButton_annotate").contains(QStringLiteral("ic2_annotate_nor_normal.png")));
-        QVERIFY(sheet(&row, "pushButton_cast").contains(QStringLiteral("ic2_share_dis_normal.png")));
+        QVERIFY(looksLike(&row, "label_clientType", QString()));
+        QVERIFY(looksLike(&row, "pushButton_control", modeSheet("control", "en")));
+        QVERIFY(looksLike(&row, "pushButton_annotate", modeSheet("annotate", "nor")));
+        QVERIFY(looksLike(&row, "pushButton_cast", modeSheet("share", "dis")));
         c.osType = 1;
         c.castMode = 3;
         c.controlMode = 3;  // outside the table: the picture stays
         row.setClient(c);
-        QCOMPARE(sheet(&row, "label_clientType"), QStringLiteral("image:url(:/res/ic_mobile.png);"));
-        QVERIFY(sheet(&row, "pushButton_cast").contains(QStringLiteral("ic2_share_en_pressed.png")));
-        QVERIFY(sheet(&row, "pushButton_control").contains(QStringLiteral("ic2_control_en_normal.png")));
+        QVERIFY(looksLike(&row, "label_clientType", QStringLiteral("image:url(:/res/ic_mobile.png);")));
+        QVERIFY(looksLike(&row, "pushButton_cast", modeSheet("share", "en")));
+        QVERIFY(looksLike(&row, "pushButton_control", modeSheet("control", "en")));
         c.osType = 4;
         c.castMode = 2;
         row.setClient(c);
-        QCOMPARE(sheet(&row, "label_clientType"), QStringLiteral("image:url(:/res/ic_laptop.png);"));
-        QVERIFY(sheet(&row, "pushButton_cast").contains(QStringLiteral("ic2_share_req_normal.png")));
-        // Every picture a row names is in the program.
-        for (QWidget* w : row.findChildren<QWidget*>()) {
-            const QString s = w->styleSheet();
+        QVERIFY(looksLike(&row, "label_clientType", QStringLiteral("image:url(:/res/ic_laptop.png);")));
+        QVERIFY(looksLike(&row, "pushButton_cast", modeSheet("share", "req")));
+        // Every picture the rows name is in the program.
+        {
+            const QString s = ClientItem::sharedStyleSheet();
             int at = 0;
             while ((at = s.indexOf(QStringLiteral("url("), at)) >= 0) {
                 const int end = s.indexOf(QLatin1Char(')'), at);
@@ -401,7 +408,7 @@ private slots:
         row.setClient(c);
         QCOMPARE(child<QStackedWidget>(&row, "stackedWidget_masterControl")->currentIndex(), 1);
         QCOMPARE(child<QLabel>(&row, "reqLabel_tip")->text(), text);
-        QCOMPARE(sheet(&row, "reqLabel_clientType"), QStringLiteral("image:url(:/res/ic_mobile.png);"));
+        QVERIFY(looksLike(&row, "reqLabel_clientType", QStringLiteral("image:url(:/res/ic_mobile.png);")));
     }
 
     // ---- client list -------------------------------------------------------
@@ -419,9 +426,10 @@ private slots:
         };
         update({client("A", "198.18.0.1"), client("B", "198.18.0.2", 1), client("C", "198.18.0.3", 2)});
         QCOMPARE(list.count(), 3);
-        const QStringList stripes = {"background-color:#FFFFFF;", "background-color:#FAFAFA;", "background-color:#FFFFFF;"};
+        // The stripes show where the row's own colour does (above its body).
+        const QStringList stripes = {"#FFFFFF", "#FAFAFA", "#FFFFFF"};
         for (int i = 0; i < 3; ++i) {
-            QCOMPARE(list.clientRow(i)->styleSheet(), stripes.at(i));
+            QCOMPARE(list.clientRow(i)->grab().toImage().pixelColor(2, 2), QColor(stripes.at(i)));
             QCOMPARE(list.item(i)->sizeHint().height(), list.rowBase() * 42 / 646);
         }
         // Same address twice: one row, the second record only when it

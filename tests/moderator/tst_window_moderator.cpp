@@ -162,8 +162,8 @@ private slots:
         const QStringList images = {"ic_mobile.png", "ic_laptop.png", "ic_mobile.png"};
         const QStringList labels = {"label_clientType", "label_clientType", "reqLabel_clientType"};
         for (int i = 0; i < 3; ++i)
-            QVERIFY(modtest::child<QLabel>(list->clientRow(i), labels.at(i).toLatin1().constData())
-                        ->styleSheet().contains(images.at(i)));
+            QVERIFY(modtest::looksLike(list->clientRow(i), labels.at(i).toLatin1().constData(),
+                                       QStringLiteral("image:url(:/res/%1);").arg(images.at(i))));
         QTest::qWait(100);
         const QStringList problems = windowtest::layoutProblems(ui->page_controlPanel);
         windowtest::screenshot(w, QStringLiteral("host-panel-%1").arg(lang));

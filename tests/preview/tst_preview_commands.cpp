@@ -100,6 +100,49 @@ private slots:
         QTRY_VERIFY(receiver.isClosed(0));
     }
 
+    // Presses that reach the preview itself (as when a window manager
+    // stacks the layer below it) steer the receiver only without
+    // annotation; while annotating they bring the layer back instead.
+    void pressesOnThePreviewTouchOnlyWithoutAnnotation_data()
+    {
+        QTest::addColumn<bool>("annotated");
+        QTest::addColumn<QStringList>("touch");
+        const QStringList drag = {"MIRRORTOUCHEVENT|0|{128,72}", "MIRRORTOUCHEVENT|2|{256,144}",
+                                  "MIRRORTOUCHEVENT|1|{256,144}"};
+        QTest::newRow("plain preview") << false << drag;
+        QTest::newRow("annotating") << true << QStringList();
+    }
+    void pressesOnThePreviewTouchOnlyWithoutAnnotation()
+    {
+        QFETCH(bool, annotated);
+        QFETCH(QStringList, touch);
+        CommandRecorder receiver(QStringLiteral("127.0.0.125"));
+        QVERIFY(receiver.listening());
+        desktop_preview preview;
+        if (annotated)
+            preview.startPreviewWithAnno(QStringLiteral("127.0.0.125"), 0);
+        else
+            preview.startPreview(QStringLiteral("127.0.0.125"), 0);
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QCOMPARE(preview.annotationLayerActive(), annotated);
+        QTRY_COMPARE(receiver.connectionCount(), annotated ? 2 : 1);
+        if (annotated)
+            QTRY_VERIFY(annotationConnection(receiver) >= 0);
+        QTest::mousePress(&preview, Qt::LeftButton, Qt::NoModifier, QPoint(96, 54));
+        QTest::qWait(30);
+        QMouseEvent move(QEvent::MouseMove, QPointF(192, 108), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&preview, &move);
+        QTest::mouseRelease(&preview, Qt::LeftButton, Qt::NoModifier, QPoint(192, 108));
+        const int t = touchConnection(receiver);
+        if (touch.isEmpty()) {
+            QTest::qWait(300);
+        } else {
+            QTRY_COMPARE(receiver.commands(t).size(), touch.size());
+        }
+        QCOMPARE(receiver.commands(t), touch);
+        preview.stopPreview();
+    }
+
     void strokeClearAndCloseSendTheirCommandsInOrder()
     {
         CommandRecorder receiver(QStringLiteral("127.0.0.122"));

@@ -20,6 +20,7 @@
 #include "ui/windows/desktop_screenshot.h"
 #include "ui/windows/drawcontroldialog.h"
 #include "ui/windows/drawwindow.h"
+#include "ui/windows/receiver_silence_notice.h"
 #include "ui/windows/scribblearea.h"
 #include "window/end_to_end_setup.h"
 
@@ -72,6 +73,55 @@ QStringList withoutMoves(const QStringList& in, const QString& moveWord)
         if (!e.startsWith(moveWord))
             out << e;
     return out;
+}
+
+// Client windows as the window manager stacks them, bottom first.
+QList<WId> stacking()
+{
+    QProcess p;
+    p.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-notype"),
+                                      QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    p.waitForFinished(5000);
+    QList<WId> ids;
+    static const QRegularExpression hex(QStringLiteral("0x[0-9a-fA-F]+"));
+    auto it = hex.globalMatch(QString::fromLatin1(p.readAllStandardOutput()));
+    while (it.hasNext())
+        ids << WId(it.next().captured(0).toULongLong(nullptr, 16));
+    return ids;
+}
+
+// "layer above preview", or what the stacking is instead.
+QString layerPlace(QWidget* preview, QWidget* layer)
+{
+    const QList<WId> ids = stacking();
+    const int p = ids.indexOf(preview->winId()), l = ids.indexOf(layer->winId());
+    if (p >= 0 && l > p)
+        return QStringLiteral("layer above preview");
+    return QStringLiteral("preview at %1, layer at %2 of %3").arg(p).arg(l).arg(ids.size());
+}
+
+// The receiver's end of the link down or up. A link that goes down loses
+// its routes: the default route the namespaces were made with comes back.
+bool ipLink(const char* state)
+{
+    const QString ns = env("LUMIVEX_NS_PEER"), dev = env("LUMIVEX_IF_PEER");
+    if (QProcess::execute(QStringLiteral("ip"), {"-n", ns, "link", "set", dev, QLatin1String(state)}) != 0)
+        return false;
+    return qstrcmp(state, "up") != 0 ||
+           QProcess::execute(QStringLiteral("ip"), {"-n", ns, "route", "replace", "default", "dev", dev}) == 0;
+}
+
+// Mean brightness of a part of the screen, 0..255.
+int brightness(const QRect& r)
+{
+    const QImage img = screenRect(r);
+    if (img.isNull())
+        return -1;
+    qint64 sum = 0, n = 0;
+    for (int y = 0; y < img.height(); y += 7)
+        for (int x = 0; x < img.width(); x += 7, ++n)
+            sum += qGray(img.pixel(x, y));
+    return n ? int(sum / n) : -1;
 }
 
 QStringList picturesFolderFiles()
@@ -254,6 +304,178 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(events(peer).mid(before), (QStringList{"CLEAR", "DRAW 0"}));
         QVERIFY(events(peer, QStringLiteral("malformed")).isEmpty());
+    }
+
+    // Under a window manager (the preview's own ctest entries name it), with
+    // a compositing manager: the layer lies above the preview after
+    // Annotate, after a click on the preview's title bar, after the preview
+    // is activated and after it is minimised and restored; strokes drawn
+    // with the mouse on the picture go out as annotation, never as touch.
+    void annotationLayerStaysAboveThePreview()
+    {
+        if (env("XVFB_WM_NAME").isEmpty())
+            QSKIP("needs a window manager (run by the tst_preview_e2e_<manager> entries)");
+        FakeReceiverProcess peer;
+        QVERIFY(peer.start(QStringList{"--name", "Stack Room", "--features", "0"} + pictureArgs, peerNs));
+        Halvu_MainWindow w;
+        connectWindow(w);
+        QVERIFY(click(w.form()->btn_anno));
+        desktop_preview* preview = previewOf();
+        QVERIFY(preview);
+        QTRY_VERIFY(preview->isVisible() && preview->isPreviewingWithAnno());
+        DrawWindow* layer = preview->drawWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(preview));
+        QVERIFY(QTest::qWaitForWindowExposed(layer));
+        QTRY_COMPARE_WITH_TIMEOUT(events(peer, QStringLiteral("DRAW")), QStringList{"DRAW 1"}, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownPicture(preview).isNull(), 5000);
+        const QString wm = env("XVFB_WM_NAME");
+
+        int strokes = 0;
+        // One stroke on the picture, pressed where the preview is.
+        auto strokeOnThePicture = [&](const QPoint& from, const QPoint& to) {
+            const int before = events(peer, QStringLiteral("PAINT_MSG 1")).size();
+            QVERIFY(drag(preview, from, to, 6));
+            ++strokes;
+            QTRY_VERIFY_WITH_TIMEOUT(events(peer, QStringLiteral("PAINT_MSG 1")).size() > before, 3000);
+        };
+        auto layerStaysAbove = [&](const char* after) {
+            QTRY_VERIFY_WITH_TIMEOUT(layerPlace(preview, layer) == QLatin1String("layer above preview"), 3000);
+            // And stays so, once the window manager is done.
+            QTest::qWait(400);
+            QVERIFY2(layerPlace(preview, layer) == QLatin1String("layer above preview"),
+                     qPrintable(QStringLiteral("%1 under %2: %3").arg(QLatin1String(after), wm,
+                                                                      layerPlace(preview, layer))));
+        };
+
+        layerStaysAbove("annotate");
+        if (QTest::currentTestFailed())
+            return;
+        strokeOnThePicture(QPoint(96, 54), QPoint(864, 486));
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList first = withoutMoves(events(peer), QStringLiteral("PAINT_MSG 2 "));
+        QCOMPARE(first, (QStringList{"DRAW 1", "PEN_STYLE -65536 3", "PAINT_MSG 0 128 72", "PAINT_MSG 1 1152 648"}));
+        saveScreen(preview->frameGeometry(), QStringLiteral("preview-e2e-layer-above-") + wm);
+
+        // A click on the preview's title bar activates and raises it.
+        const QRect frame = preview->frameGeometry(), inner = preview->geometry();
+        if (inner.top() - frame.top() >= 6) {
+            QVERIFY(xdo(at(QPoint(inner.center().x() - 100, (frame.top() + inner.top()) / 2)) +
+                        QStringList{QStringLiteral("click"), QStringLiteral("1")}));
+            layerStaysAbove("a click on the title bar");
+            if (QTest::currentTestFailed())
+                return;
+        }
+        // Activated as a task bar or pager would.
+        QVERIFY(xdo({QStringLiteral("windowactivate"), QString::number(preview->winId())}));
+        layerStaysAbove("activation");
+        if (QTest::currentTestFailed())
+            return;
+        strokeOnThePicture(QPoint(480, 100), QPoint(200, 400));
+        if (QTest::currentTestFailed())
+            return;
+
+        // Minimised and brought back.
+        QVERIFY(xdo({QStringLiteral("windowminimize"), QString::number(preview->winId())}));
+        QTRY_VERIFY_WITH_TIMEOUT(preview->isMinimized(), 3000);
+        QVERIFY(xdo({QStringLiteral("windowactivate"), QString::number(preview->winId())}));
+        QTRY_VERIFY_WITH_TIMEOUT(!preview->isMinimized() && layer->isVisible(), 3000);
+        QVERIFY(QTest::qWaitForWindowExposed(layer));
+        layerStaysAbove("minimise and restore");
+        if (QTest::currentTestFailed())
+            return;
+        strokeOnThePicture(QPoint(100, 450), QPoint(850, 80));
+        if (QTest::currentTestFailed())
+            return;
+        saveScreen(preview->frameGeometry(), QStringLiteral("preview-e2e-layer-restored-") + wm);
+
+        QCOMPARE(events(peer, QStringLiteral("PEN_STYLE")).size(), strokes);
+        QCOMPARE(events(peer, QStringLiteral("PAINT_MSG 0")).size(), strokes);
+        QVERIFY2(events(peer, QStringLiteral("MIRRORTOUCHEVENT")).isEmpty(),
+                 qPrintable(events(peer, QStringLiteral("MIRRORTOUCHEVENT")).join(QLatin1Char(';'))));
+        QVERIFY(events(peer, QStringLiteral("malformed")).isEmpty());
+        preview->stopPreview();
+    }
+
+    // The receiver's link goes down mid-preview: the last picture stays,
+    // dimmed, with a notice that the receiver does not answer, within 4 s;
+    // when the link comes back the pictures come again and the notice goes.
+    void lostReceiverDimsThePictureUntilPicturesReturn_data()
+    {
+        QTest::addColumn<bool>("annotated");
+        QTest::newRow("preview") << false;
+        QTest::newRow("annotation") << true;
+    }
+    void lostReceiverDimsThePictureUntilPicturesReturn()
+    {
+        QFETCH(bool, annotated);
+        FakeReceiverProcess peer;
+        QVERIFY(peer.start(QStringList{"--name", "Far Room", "--features", "0"} + pictureArgs, peerNs));
+        Halvu_MainWindow w;
+        connectWindow(w);
+        QVERIFY(click(annotated ? w.form()->btn_anno : w.form()->btn_preview));
+        desktop_preview* preview = previewOf();
+        QVERIFY(preview);
+        QVERIFY(QTest::qWaitForWindowExposed(preview));
+        ReceiverSilenceNotice* notice = preview->silenceNotice();
+        QTRY_VERIFY_WITH_TIMEOUT(!shownPicture(preview).isNull(), 5000);
+        QVERIFY(!notice->isVisible());
+        // Pictures keep coming: no notice however long it runs.
+        QTest::qWait(ReceiverSilenceNotice::kSilenceMs + 500);
+        QVERIFY(!notice->isVisible());
+        const int lit = brightness(preview->geometry().adjusted(60, 60, -120, -60));
+
+        QVERIFY(ipLink("down"));
+        QElapsedTimer down;
+        down.start();
+        QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 4000);
+        const qint64 after = down.elapsed();
+        qInfo("notice %lld ms after the link went down", after);
+        QVERIFY(after <= 4000);
+        const QImage kept = shownPicture(preview);
+        QVERIFY(kept == decoded(servedOne) || kept == decoded(servedTwo));
+        QCOMPARE(notice->noticeText(), QStringLiteral("The receiver does not answer. Waiting for its picture..."));
+        QCOMPARE(notice->geometry(), preview->rect());
+        saveScreen(preview->geometry(), QStringLiteral("preview-e2e-receiver-silent-") +
+                                            QLatin1String(annotated ? "annotated" : "plain"));
+        const int dimmed = brightness(preview->geometry().adjusted(60, 60, -120, -60));
+        QVERIFY2(dimmed < lit - 20, qPrintable(QStringLiteral("%1 -> %2").arg(lit).arg(dimmed)));
+        if (annotated) {
+            // Drawing still goes to the layer, and nowhere else.
+            QVERIFY(layerPlace(preview, preview->drawWindow()) == QLatin1String("layer above preview") ||
+                    env("XVFB_WM_NAME").isEmpty());
+        }
+
+        QVERIFY(ipLink("up"));
+        QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), 5000);
+        QCOMPARE(shownPicture(preview).isNull(), false);
+        QTRY_VERIFY_WITH_TIMEOUT(brightness(preview->geometry().adjusted(60, 60, -120, -60)) > dimmed + 20, 2000);
+        QVERIFY(events(peer, QStringLiteral("MIRRORTOUCHEVENT")).isEmpty());
+        preview->stopPreview();
+        QVERIFY(!notice->isArmed());
+
+        // The notice in every language of the program.
+        QFile table(env("LUMIVEX_SOURCE_DIR") + QStringLiteral("/resources/i18n/preview.tsv"));
+        QVERIFY(table.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(table.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList header = lines.first().split(QLatin1Char('\t'));
+        QStringList row;
+        for (const QString& l : lines)
+            if (l.startsWith(QLatin1String("ReceiverSilenceNotice\tstr_receiver_not_answering\t")))
+                row = l.split(QLatin1Char('\t'));
+        QCOMPARE(row.size(), 10);
+        QSet<QString> seen;
+        for (int i = 2; i < header.size(); ++i) {
+            QTranslator lang;
+            QVERIFY(lang.load(QStringLiteral(":/res/res/%1.qm").arg(header.at(i))));
+            qApp->installTranslator(&lang);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+            QCOMPARE(notice->noticeText(), row.at(i));
+            seen.insert(notice->noticeText());
+            qApp->removeTranslator(&lang);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+        }
+        QVERIFY(seen.size() >= 7);  // no language left on the key or on English
     }
 
     // A receiver that goes quiet mid-preview, or serves garbage: the last

@@ -10,6 +10,7 @@
 #include "ui/windows/desktop_preview_toolbar.h"
 #include "ui/windows/drawcontroldialog.h"
 #include "ui/windows/drawwindow.h"
+#include "ui/windows/receiver_silence_notice.h"
 #include "ui/windows/openwindow.h"
 #include "ui/windows/scribblearea.h"
 #include "platform/x11compositing.h"
@@ -588,6 +589,21 @@ private slots:
         QVERIFY2(near(screen.pixel(700, 150), QColor(30, 200, 30)), qPrintable(QColor(screen.pixel(700, 150)).name()));
         QVERIFY2(near(screen.pixel(300, 300), QColor(30, 30, 200)), qPrintable(QColor(screen.pixel(300, 300)).name()));
         QVERIFY2(near(screen.pixel(480, 400), QColor(Qt::red)), qPrintable(QColor(screen.pixel(480, 400)).name()));
+
+        // No more pictures: the picture dims under the layer, with the
+        // notice, composed or not; the next picture brings it back.
+        ReceiverSilenceNotice* notice = preview.silenceNotice();
+        QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), ReceiverSilenceNotice::kSilenceMs + 1000);
+        QTest::qWait(200);
+        saveScreen(preview.geometry(), composed ? QStringLiteral("preview-annotated-silent-composed")
+                                                : QStringLiteral("preview-annotated-silent-opaque"));
+        const QColor dimmed = QColor(screenRect(preview.geometry()).pixel(700, 150));
+        QVERIFY2(dimmed.green() < 150 && near(dimmed, QColor(30, 200, 30).darker(190)), qPrintable(dimmed.name()));
+        emit preview.imageLoader()->imageLoadSuccess(png(quarters(640, 360)));
+        QTRY_VERIFY(!notice->isVisible());
+        QTest::qWait(200);
+        const QColor lit = QColor(screenRect(preview.geometry()).pixel(700, 150));
+        QVERIFY2(near(lit, QColor(30, 200, 30)), qPrintable(lit.name()));
         preview.stopPreview();
     }
 

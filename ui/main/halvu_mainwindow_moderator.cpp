@@ -7,6 +7,8 @@
 #include "link/commandchannel.h"
 #include "link/desktop_rtsp.h"
 #include "link/messenger.h"
+#include "platform/clock.h"
+#include "ui/main/notice_bar.h"
 #include "ui/main/ui_halvu_mainwindow.h"
 #include "ui/windows/clientlistview.h"
 #include "ui/windows/desktop_preview.h"
@@ -42,6 +44,9 @@ void Halvu_MainWindow::dealCMD(short cmd, bool flag)
         break;
     case 5:  // disconnectWithServer
         if (flag) {
+            // Say why, as for a lost cast: the window goes back to the list.
+            if (messenger)
+                noticeBar->showNotice(NoticeBar::sessionEndText(messenger->linkEnd()));
             emit SignalNotifyStatus(ST_DISCONNECT);
             emit SignalNotifyStatus(ST_HIDE_REQUESTS);
         }

@@ -3,6 +3,7 @@
 #include "app/QsLog.h"
 #include "link/command_reply.h"
 #include "link/desktop_rtsp.h"
+#include "link/messenger.h"
 
 #include <QCoreApplication>
 
@@ -53,6 +54,23 @@ QString NoticeBar::connectFailureText(CommandFailure why)
     case CommandFailure::NoName:
         return QCoreApplication::translate("NoticeBar", "notice_no_name");
     case CommandFailure::None:
+        break;
+    }
+    return QString();
+}
+
+QString NoticeBar::sessionEndText(ModeratorLinkEnd why)
+{
+    switch (why) {
+    case ModeratorLinkEnd::Unreachable:
+        return QCoreApplication::translate("NoticeBar", "notice_session_unreachable");
+    case ModeratorLinkEnd::Closed:
+        return QCoreApplication::translate("NoticeBar", "notice_session_closed");
+    case ModeratorLinkEnd::Silent:
+        return QCoreApplication::translate("NoticeBar", "notice_session_silent");
+    case ModeratorLinkEnd::Dismissed:
+        return QCoreApplication::translate("NoticeBar", "notice_session_dismissed");
+    case ModeratorLinkEnd::None:
         break;
     }
     return QString();

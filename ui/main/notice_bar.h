@@ -6,6 +6,7 @@
 #include <QTimer>
 
 enum class CommandFailure;
+enum class ModeratorLinkEnd;
 
 class NoticeBar : public QLabel {
     Q_OBJECT
@@ -19,6 +20,9 @@ public:
     // connection; empty when there is nothing specific to say.
     static QString castNoticeText(int notice);
     static QString connectFailureText(CommandFailure why);
+    // Why the receiver's session ended when its moderator service went
+    // away; empty when we ended it ourselves.
+    static QString sessionEndText(ModeratorLinkEnd why);
 
 public slots:
     void showNotice(const QString& text);

@@ -7,26 +7,89 @@
 #include "ui_clientitem.h"
 
 #include <QEvent>
+#include <QStyle>
 
 namespace {
-QString deviceImage(int osType)
+// The device picture's name for a system type; null leaves the label as it
+// was.
+const char* deviceLook(int osType)
 {
     switch (osType) {
     case 0:
     case 3:
     case 4:
-    case 5: return QStringLiteral("image:url(:/res/ic_laptop.png);");
+    case 5: return "laptop";
     case 1:
-    case 2: return QStringLiteral("image:url(:/res/ic_mobile.png);");
-    default: return QString();  // the label keeps what it showed
+    case 2: return "mobile";
+    default: return nullptr;
     }
 }
 
-QString modeStyle(const char* kind, const char* state)
+// A button's normal and pressed pictures for one value of a property.
+QString buttonRules(const QString& button, const QString& condition, const QString& normal, const QString& pressed)
 {
-    return QStringLiteral("QPushButton{border-radius:0px;image:url(:/res/ic2_%1_%2_normal.png);}"
-                          "QPushButton:pressed{image:url(:/res/ic2_%1_%2_pressed.png);}")
-        .arg(QLatin1String(kind), QLatin1String(state));
+    return QStringLiteral("QPushButton#%1%2{border-radius:0px;image:url(:/res/%3.png);}"
+                          "QPushButton#%1%2:pressed{image:url(:/res/%4.png);}\n")
+        .arg(button, condition, normal, pressed);
+}
+
+QString buildSharedStyleSheet()
+{
+    QString s;
+    // The row and its body; stripes are painted by the row itself.
+    s += QStringLiteral("ClientItem{background-color:rgb(249,249,249);}\n"
+                        "ClientItem[stripe=\"1\"]{background-color:#FFFFFF;}\n"
+                        "ClientItem[stripe=\"2\"]{background-color:#FAFAFA;}\n"
+                        "ClientItem #widget_masterControl,ClientItem #widget_masterControl *"
+                        "{background-color:rgb(249,249,249);}\n");
+    // Pictures that never change.
+    s += buttonRules(QStringLiteral("pushButton_authorize"), QString(), QStringLiteral("ic_permission_normal"),
+                     QStringLiteral("ic_permission_pressed"));
+    s += QStringLiteral("QPushButton#pushButton_authorize:disabled{image:url(:/res/ic_permission_selected.png);}\n");
+    s += buttonRules(QStringLiteral("pushButton_off"), QString(), QStringLiteral("ic_disconnect_normal"),
+                     QStringLiteral("ic_disconnect_pressed"));
+    s += buttonRules(QStringLiteral("pushButton_allow"), QString(), QStringLiteral("ic_accept_normal"),
+                     QStringLiteral("ic_accept_pressed"));
+    s += buttonRules(QStringLiteral("pushButton_refuse"), QString(), QStringLiteral("ic_decline_normal"),
+                     QStringLiteral("ic_decline_pressed"));
+    // Control and annotation: the form's pictures are those of "nor".
+    for (const char* kind : {"control", "annotate"}) {
+        const QString k = QLatin1String(kind);
+        for (const char* state : {"dis", "nor", "en"}) {
+            const QString st = QLatin1String(state);
+            s += buttonRules(QStringLiteral("pushButton_") + k, QStringLiteral("[look=\"%1\"]").arg(st),
+                             QStringLiteral("ic2_%1_%2_normal").arg(k, st), QStringLiteral("ic2_%1_%2_pressed").arg(k, st));
+        }
+    }
+    // Casting: the form's own pictures until the first record.
+    s += buttonRules(QStringLiteral("pushButton_cast"), QStringLiteral("[look=\"form\"]"),
+                     QStringLiteral("ic_share_normal"), QStringLiteral("ic_share_pressed"));
+    s += QStringLiteral("QPushButton#pushButton_cast[look=\"form\"]:disabled{image:url(:/res/ic_share_selected.png);}\n");
+    for (const char* state : {"dis", "req", "en"}) {
+        const QString st = QLatin1String(state);
+        s += buttonRules(QStringLiteral("pushButton_cast"), QStringLiteral("[look=\"%1\"]").arg(st),
+                         QStringLiteral("ic2_share_%1_normal").arg(st), QStringLiteral("ic2_share_%1_pressed").arg(st));
+    }
+    // Full screen: the form's pictures, a casting client ("on"), one that
+    // does not cast ("off", disabled), one shown full screen ("selected").
+    s += buttonRules(QStringLiteral("pushButton_exclusive"), QStringLiteral("[look=\"form\"]"),
+                     QStringLiteral("ic_full_normal"), QStringLiteral("ic_full_pressed"));
+    s += QStringLiteral("QPushButton#pushButton_exclusive[look=\"form\"]:disabled"
+                        "{border-image:url(:/res/ic_full_02_disabled.png);}\n");
+    s += buttonRules(QStringLiteral("pushButton_exclusive"), QStringLiteral("[look=\"on\"]"),
+                     QStringLiteral("ic_full_normal"), QStringLiteral("ic_full_pressed"));
+    s += QStringLiteral("QPushButton#pushButton_exclusive[look=\"off\"]:disabled"
+                        "{border-image:url(:/res/ic_full_02_disabled.png);}\n"
+                        "QPushButton#pushButton_exclusive[look=\"selected\"]"
+                        "{border-radius:0px;image:url(:/res/ic_full_selected.png);}\n");
+    // Device pictures, on both pages.
+    for (const char* device : {"laptop", "mobile"})
+        s += QStringLiteral("QLabel#label_clientType[look=\"%1\"],QLabel#reqLabel_clientType[look=\"%1\"]"
+                            "{image:url(:/res/ic_%1.png);}\n")
+                 .arg(QLatin1String(device));
+    s += QStringLiteral("QFrame#line_anno_to_share,QFrame#line_full_to_disconnect,QFrame#line_clientItem"
+                        "{border:none;background:#d0d3d4;}\n");
+    return s;
 }
 
 // Control and annotation: -1 or 0 refused, 1 allowed, 2 in use.
@@ -54,18 +117,49 @@ const char* castState(int mode)
     }
 }
 
-void setDeviceImage(QLabel* label, int osType)
-{
-    const QString image = deviceImage(osType);
-    if (!image.isEmpty())
-        label->setStyleSheet(image);
-}
 }  // namespace
+
+const QString& ClientItem::sharedStyleSheet()
+{
+    static const QString sheet = buildSharedStyleSheet();
+    return sheet;
+}
+
+void ClientItem::setLook(QWidget* widget, const char* property, const char* value)
+{
+    if (widget->property(property).toByteArray() == value)
+        return;
+    widget->setProperty(property, QByteArray(value));
+    if (widget->testAttribute(Qt::WA_WState_Polished)) {
+        widget->style()->unpolish(widget);
+        widget->style()->polish(widget);
+        widget->update();
+    }
+}
+
+void ClientItem::setStripe(int stripe)
+{
+    setLook(this, "stripe", stripe == 1 ? "1" : stripe == 2 ? "2" : "0");
+}
 
 ClientItem::ClientItem(QWidget* parent, Qt::WindowFlags f) : QWidget(parent, f), ui(new Ui::ClientItem)
 {
     installFormFontSubstitutes();
+    // The state the form shows before the first record.
+    setProperty("stripe", QByteArray("0"));
+    setAttribute(Qt::WA_StyledBackground);
     ui->setupUi(this);
+    for (QPushButton* b : {ui->pushButton_control, ui->pushButton_annotate})
+        b->setProperty("look", QByteArray("nor"));
+    for (QPushButton* b : {ui->pushButton_cast, ui->pushButton_exclusive})
+        b->setProperty("look", QByteArray("form"));
+    // A row in a client list takes the list's style; one on its own brings
+    // it along.
+    bool styled = false;
+    for (QWidget* p = parent; p && !styled; p = p->parentWidget())
+        styled = p->property("clientRowsStyled").toBool();
+    if (!styled)
+        setStyleSheet(sharedStyleSheet());
     // Names are cut to the width their label gets from the layout.
     ui->label_clientName->installEventFilter(this);
     ui->reqLabel_clientName->installEventFilter(this);
@@ -118,6 +212,12 @@ DialogMainControl* ClientItem::fullScreenConfirmation()
     return fullScreenConfirmDialog;
 }
 
+bool ClientItem::hasOpenQuestion() const
+{
+    return (hostConfirmDialog && hostConfirmDialog->isVisible()) ||
+           (fullScreenConfirmDialog && fullScreenConfirmDialog->isVisible());
+}
+
 void ClientItem::setClient(ClientData record)
 {
     client = record;
@@ -125,12 +225,14 @@ void ClientItem::setClient(ClientData record)
     showName();
     if (client.requestCasting) {
         ui->stackedWidget_masterControl->setCurrentWidget(ui->page_request);
-        setDeviceImage(ui->reqLabel_clientType, client.osType);
+        if (const char* device = deviceLook(client.osType))
+            setLook(ui->reqLabel_clientType, "look", device);
         setRequestType(client.castType);
         return;
     }
     ui->stackedWidget_masterControl->setCurrentWidget(ui->page_normal);
-    setDeviceImage(ui->label_clientType, client.osType);
+    if (const char* device = deviceLook(client.osType))
+        setLook(ui->label_clientType, "look", device);
 
     const bool others = !client.masterControl;
     ui->pushButton_authorize->setEnabled(others);
@@ -138,25 +240,15 @@ void ClientItem::setClient(ClientData record)
     ui->pushButton_annotate->setEnabled(others);
 
     if (const char* s = permissionState(client.controlMode))
-        ui->pushButton_control->setStyleSheet(modeStyle("control", s));
+        setLook(ui->pushButton_control, "look", s);
     if (const char* s = permissionState(client.annotationMode))
-        ui->pushButton_annotate->setStyleSheet(modeStyle("annotate", s));
+        setLook(ui->pushButton_annotate, "look", s);
     if (const char* s = castState(client.castMode))
-        ui->pushButton_cast->setStyleSheet(modeStyle("share", s));
+        setLook(ui->pushButton_cast, "look", s);
 
-    if (client.screening) {
-        ui->pushButton_exclusive->setEnabled(true);
-        ui->pushButton_exclusive->setStyleSheet(
-            QStringLiteral("QPushButton{border-radius:0px;image:url(:/res/ic_full_normal.png);}"
-                           "QPushButton:pressed{image:url(:/res/ic_full_pressed.png);}"));
-    } else {
-        ui->pushButton_exclusive->setEnabled(false);
-        ui->pushButton_exclusive->setStyleSheet(
-            QStringLiteral("QPushButton:disabled{border-image:url(:/res/ic_full_02_disabled.png);}"));
-    }
-    if (client.fullScreen == 1)
-        ui->pushButton_exclusive->setStyleSheet(
-            QStringLiteral("border-radius:0px;image:url(:/res/ic_full_selected.png);"));
+    ui->pushButton_exclusive->setEnabled(client.screening);
+    setLook(ui->pushButton_exclusive, "look",
+            client.fullScreen == 1 ? "selected" : client.screening ? "on" : "off");
     if (fullScreenConfirmDialog)
         fullScreenConfirmDialog->hide();
 }

@@ -40,6 +40,17 @@ public:
     // The two confirmation questions; made on first use.
     DialogMainControl* hostConfirmation();
     DialogMainControl* fullScreenConfirmation();
+    // A confirmation question of this row is on screen.
+    bool hasOpenQuestion() const;
+
+    // The look of every row, one style sheet for all of them: set once on
+    // the list (or on a row that stands alone), it is parsed once and each
+    // picture in it is decoded once, however many rows there are. A row's
+    // state picks its rules through dynamic properties.
+    static const QString& sharedStyleSheet();
+    // Row stripes: 0 the form's own colour, 1 white (even rows), 2 light
+    // grey (odd rows).
+    void setStripe(int stripe);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,6 +75,9 @@ private slots:
 
 private:
     void showName();
+    // Sets a dynamic property that the shared style sheet reads, and
+    // restyles the widget when it changed.
+    static void setLook(QWidget* widget, const char* property, const char* value);
 
     Ui::ClientItem* ui;
     ClientData client;

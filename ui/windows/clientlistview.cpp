@@ -3,7 +3,9 @@
 #include "app/QsLog.h"
 #include "ui/windows/clientitem.h"
 
+#include <QElapsedTimer>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QScrollBar>
 
 namespace {
@@ -28,19 +30,39 @@ bool differsInRow(const ClientData& a, const ClientData& b)
            a.controlMode != b.controlMode || a.annotationMode != b.annotationMode;
 }
 
-QString stripe(int row)
+// White for even rows, light grey for odd ones.
+int stripe(int row)
 {
-    return row % 2 ? QStringLiteral("background-color:#FAFAFA;") : QStringLiteral("background-color:#FFFFFF;");
+    return row % 2 ? 2 : 1;
 }
+
+// A handle that shows against the white rows, on a light groove.
+const char* const scrollBarStyle =
+    "QScrollBar:vertical{background:#EEEFF0;width:10px;margin:0px;border:none;}"
+    "QScrollBar::handle:vertical{background:#A9AFB5;min-height:32px;border-radius:4px;margin:1px;}"
+    "QScrollBar::handle:vertical:hover,QScrollBar::handle:vertical:pressed{background:#7E858C;}"
+    "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0px;border:none;background:none;}"
+    "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:none;}";
 }  // namespace
 
 ClientListView::ClientListView(QWidget* parent) : DeviceListView(parent)
 {
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildVisibleRows(); });
+    // Rows scrolled into view are built a few at a time between events, so
+    // that no single step of the wheel holds the GUI thread for long.
+    pendingBuild.setSingleShot(true);
+    pendingBuild.setInterval(0);
+    connect(&pendingBuild, &QTimer::timeout, this, [this] { buildVisibleRows(kBuildBudgetMs); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { pendingBuild.start(); });
     setFrameStyle(0);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSelectionMode(QAbstractItemView::NoSelection);
     setFocusPolicy(Qt::NoFocus);
+    // Every row takes its look from the viewport that holds the rows: parsed
+    // once for all of them, and out of reach of a style the form gives the
+    // list itself.
+    viewport()->setProperty("clientRowsStyled", true);
+    viewport()->setStyleSheet(ClientItem::sharedStyleSheet());
+    verticalScrollBar()->setStyleSheet(QLatin1String(scrollBarStyle));
 }
 
 ClientListView::~ClientListView() = default;
@@ -80,12 +102,12 @@ ClientItem* ClientListView::buildRow(int row)
         return nullptr;
     if (ClientItem* built = clientItems.at(row))
         return built;
-    auto* widget = new ClientItem(this);
+    auto* widget = new ClientItem(viewport());
     widget->setClient(shownClients.at(row));
     setItemWidget(item(row), widget);
     clientItems[row] = widget;
     if (striped || row % 2)
-        widget->setStyleSheet(stripe(row));
+        widget->setStripe(stripe(row));
     connect(widget, SIGNAL(ClickSingals(ClientData*,int)), this, SLOT(clientConnect(ClientData*,int)));
     return widget;
 }
@@ -103,16 +125,44 @@ int ClientListView::builtRows() const
     return n;
 }
 
-void ClientListView::buildVisibleRows()
+void ClientListView::buildVisibleRows(int budgetMs)
 {
     if (clientItems.isEmpty())
         return;
+    QElapsedTimer spent;
+    spent.start();
     const int rowHeight = qMax(1, rowBase() * 42 / 646);
     const int first = qMax(0, verticalScrollBar()->value() * (verticalScrollMode() == ScrollPerPixel ? 1 : rowHeight) / rowHeight);
     // A screen's worth of rows below the first one shown, and one more.
     const int shown = qMax(viewport()->height(), rowHeight * 8) / rowHeight + 2;
-    for (int row = first; row < qMin(clientItems.size(), first + shown); ++row)
+    const int last = qMin(clientItems.size(), first + shown);
+    // Rows far out of view give their widgets back: a long list scrolled
+    // through would otherwise keep hundreds of them, and the view moves
+    // every one at each step. A row with an open question keeps its widget.
+    const int keepFrom = first - shown, keepTo = first + 2 * shown;
+    for (int row = 0; row < clientItems.size(); ++row) {
+        ClientItem* built = clientItems.at(row);
+        if (built && (row < keepFrom || row >= keepTo) && !built->hasOpenQuestion())
+            releaseRow(row);
+    }
+    for (int row = first; row < last; ++row) {
+        if (clientItems.at(row))
+            continue;
+        if (budgetMs >= 0 && spent.elapsed() >= budgetMs) {
+            pendingBuild.start();  // the rest after the events waiting now
+            return;
+        }
         buildRow(row);
+    }
+}
+
+void ClientListView::releaseRow(int row)
+{
+    QPointer<ClientItem> built = clientItems.at(row);
+    clientItems[row] = nullptr;
+    removeItemWidget(item(row));
+    if (built)
+        built->deleteLater();
 }
 
 void ClientListView::resizeEvent(QResizeEvent* event)
@@ -166,7 +216,7 @@ void ClientListView::removeStaleClients()
     striped = true;
     for (int j = 0; j < clientItems.size(); ++j)
         if (ClientItem* built = clientItems.at(j))
-            built->setStyleSheet(stripe(j));
+            built->setStripe(stripe(j));
 }
 
 bool ClientListView::isClientFullScreen(QString ip)

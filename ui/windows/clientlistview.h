@@ -6,6 +6,8 @@
 #include "ui/main/clientdata.h"
 #include "ui/main/devicelistview.h"
 
+#include <QTimer>
+
 class ClientItem;
 
 class ClientListView : public DeviceListView {
@@ -37,15 +39,21 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void buildVisibleRows();
+    // Builds the rows in view (and gives back those far from it); with a
+    // budget, stops after that many milliseconds and does the rest later.
+    void buildVisibleRows(int budgetMs = -1);
     ClientItem* buildRow(int row);
+    void releaseRow(int row);
     void addRow(const ClientData& record);
     void updateClient(const ClientData& record);
 
     QList<ClientData> latestClients;
     QList<ClientData> shownClients;
-    // Row widgets, null for a row not built yet: a row's widget is made
-    // when the row first comes into view, so that a long list stays quick.
+    // Row widgets, null for a row not built: a row's widget is made when the
+    // row comes into view and given back once it is far out of view, so
+    // that a long list stays quick.
     QList<ClientItem*> clientItems;
     bool striped = false;  // both stripes set (after removeStaleClients)
+    QTimer pendingBuild;
+    static constexpr int kBuildBudgetMs = 4;
 };

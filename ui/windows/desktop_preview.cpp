@@ -6,6 +6,7 @@
 #include "ui/windows/desktop_preview_toolbar.h"
 #include "ui/windows/desktop_screenshot.h"
 #include "ui/windows/drawwindow.h"
+#include "ui/windows/receiver_silence_notice.h"
 #include "ui/windows/scribblearea.h"
 #include "ui_desktop_preview.h"
 
@@ -18,11 +19,15 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 const char* const resizeNormalStyle = "QPushButton#btn_resize {border-image: url(:/res/menu_normal.png);}";
 const char* const resizeFullStyle = "QPushButton#btn_resize {border-image: url(:/res/menu_fullscreen.png);}";
 constexpr int toolBarAnimationMs = 200;
+// A window manager may restack a little after it activates a window: the
+// layer is raised at once and once more after this.
+constexpr int layerRaiseAgainMs = 150;
 }  // namespace
 
 QRect desktop_preview::normalGeometry()
@@ -74,9 +79,19 @@ desktop_preview::desktop_preview(QWidget* parent) : QWidget(parent), ui(new Ui::
 
     setGeometry(normalGeometry());
 
+    // Over the picture, under the buttons placed above it later.
+    silence = new ReceiverSilenceNotice(this);
+    silence->stackUnder(btn_resize);
+
     overlay = new DrawWindow(this);
     overlay->stopAnnotation();
     connect(overlay, &DrawWindow::closeWindow, this, &desktop_preview::stopPreview);
+    // Where the layer paints its own copy of the picture (no compositing),
+    // the copy shows the notice too.
+    connect(silence, &ReceiverSilenceNotice::shownChanged, this, [this](bool shown) {
+        if (previewingWithAnno && !overlay->isTranslucent())
+            overlay->setBackdrop(shown ? grab() : ui->imageLabel->pixmap(Qt::ReturnByValue));
+    });
     if (ScribbleArea* area = overlay->scribbleArea())
         connect(area, &ScribbleArea::upScreenShotWidgetSignal, this, &desktop_preview::upScreenShotWidgetSlot);
 
@@ -118,6 +133,7 @@ void desktop_preview::startWorkers(const QString& ip, int serverVersionCode)
             }
         });
         loader->startThread();
+        silence->arm();
     }
     if (!eventHelper) {
         eventHelper = new desktop_eventhelper(ip);
@@ -155,25 +171,85 @@ void desktop_preview::startPreview(QString ip, int serverVersionCode)
 
 void desktop_preview::startPreviewWithAnno(QString ip, int serverVersionCode)
 {
-    overlay->startAnnotation(ip);
-    overlay->setBackdrop(ui->imageLabel->pixmap(Qt::ReturnByValue));
+    // The preview is mapped first, so that the window manager knows it when
+    // the layer (transient for it) is mapped over it.
     startWorkers(ip, serverVersionCode);
     showInFront();
+    overlay->startAnnotation(ip);
+    overlay->setBackdrop(ui->imageLabel->pixmap(Qt::ReturnByValue));
     btn_resize->hide();
     menuArrow->hide();
-    overlay->raise();  // the layer stays above the picture
     shot->setReceiverAddress(ip);
     QLOG_DEBUG() << "desktop_preview::startPreviewWithAnno";
     previewing = false;
     previewingWithAnno = true;
+    keepLayerAbove();
     emit previewOrPreviewWithAnnoStatusChangeSignal(1, false);
     emit previewOrPreviewWithAnnoStatusChangeSignal(2, true);
+}
+
+bool desktop_preview::annotationLayerActive() const
+{
+    return previewingWithAnno && overlay->isVisible();
+}
+
+// The layer must lie above the picture whatever the window manager did with
+// the preview (mapped it after the layer, raised it on activation or on a
+// click on its frame, brought it back from the task bar).
+void desktop_preview::keepLayerAbove()
+{
+    if (!previewingWithAnno || !overlay->isVisible() || isMinimized())
+        return;
+    overlay->raise();
+    QTimer::singleShot(layerRaiseAgainMs, this, [this] {
+        if (previewingWithAnno && overlay->isVisible() && !isMinimized())
+            overlay->raise();
+    });
+}
+
+// Exposure is reported on the native window only.
+void desktop_preview::watchNativeWindow()
+{
+    if (watchingNativeWindow || !windowHandle())
+        return;
+    windowHandle()->installEventFilter(this);
+    watchingNativeWindow = true;
+}
+
+bool desktop_preview::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed())
+        keepLayerAbove();
+    return QWidget::eventFilter(watched, event);
+}
+
+bool desktop_preview::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    switch (event->type()) {
+    case QEvent::Show:
+        watchNativeWindow();
+        keepLayerAbove();
+        break;
+    case QEvent::WindowActivate:
+        keepLayerAbove();
+        break;
+    case QEvent::WindowStateChange:
+        // Back from minimised: the manager maps the layer again with it, in
+        // an order of its own.
+        keepLayerAbove();
+        break;
+    default:
+        break;
+    }
+    return handled;
 }
 
 void desktop_preview::stopPreview()
 {
     receiverIp.clear();
     versionCode = 0;
+    silence->disarm();
     if (loader) {
         loader->stop();
         loader->setServerVersionCode(0);
@@ -213,25 +289,38 @@ void desktop_preview::showImage(const QByteArray& bytes)
     if (!decodePreviewImage(bytes, &image))
         return;
     ui->imageLabel->setPixmap(QPixmap::fromImage(image));
+    silence->pictureShown();
 }
 
 // ---------------------------------------------------------------------------
 // Mouse to touch
 
+// While annotating, a press that reaches the preview means the layer is not
+// above it (yet): it must never touch the receiver's screen. It brings the
+// layer back instead.
+
 void desktop_preview::mousePressEvent(QMouseEvent* event)
 {
+    if (annotationLayerActive()) {
+        keepLayerAbove();
+        return;
+    }
     if (eventHelper)
         eventHelper->sendTouchPress(this, event);
 }
 
 void desktop_preview::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (annotationLayerActive())
+        return;
     if (eventHelper)
         eventHelper->sendTouchRelease(this, event);
 }
 
 void desktop_preview::mouseMoveEvent(QMouseEvent* event)
 {
+    if (annotationLayerActive())
+        return;
     if (eventHelper)
         eventHelper->sendTouchMove(this, event);
 }

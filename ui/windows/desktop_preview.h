@@ -13,6 +13,7 @@ class ImageLoader;
 class QLabel;
 class QPropertyAnimation;
 class QPushButton;
+class ReceiverSilenceNotice;
 class desktop_eventhelper;
 class desktop_preview_toolbar;
 class desktop_screenshot;
@@ -41,6 +42,10 @@ public:
     // The normal geometry: 960x540 centred on the primary screen.
     static QRect normalGeometry();
 
+    // True while the annotation layer lies over the picture: the mouse then
+    // draws, it never steers the receiver.
+    bool annotationLayerActive() const;
+
     // For tests and the main window's checks.
     DrawWindow* drawWindow() const { return overlay; }
     ImageLoader* imageLoader() const { return loader; }
@@ -49,6 +54,7 @@ public:
     QPushButton* menuArrowButton() const { return menuArrow; }
     QPushButton* resizeButton() const { return btn_resize; }
     desktop_screenshot* screenShot() const { return shot; }
+    ReceiverSilenceNotice* silenceNotice() const { return silence; }
     QWidget* screenShotWindow() const;
     QLabel* imageLabel() const;
     bool isFullScreenMode() const { return fullScreenFlag; }
@@ -73,6 +79,8 @@ public slots:
     void upScreenShotWidgetSlot();
 
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -86,6 +94,8 @@ private:
     void showInFront();
     void updateResizeButton();
     void placeToolBar();
+    void keepLayerAbove();
+    void watchNativeWindow();
 
     Ui::desktop_preview* ui;
     QWidget* mainWindow = nullptr;
@@ -104,8 +114,10 @@ private:
     bool previewingWithAnno = false;
     int versionCode = 0;
     desktop_screenshot* shot;
+    ReceiverSilenceNotice* silence;
     QString receiverIp;
     // Pictures carry the generation of the loader that sent them, so a picture
     // still queued from an earlier preview never shows in a later one.
     quint64 generation = 0;
+    bool watchingNativeWindow = false;
 };

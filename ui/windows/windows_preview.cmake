@@ -3,6 +3,7 @@
 # their classes.
 target_sources(lumivex_ui_windows PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/desktop_preview_toolbar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/receiver_silence_notice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scribblearea.cpp
   ${CMAKE_CURRENT_LIST_DIR}/drawcontroldialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/openwindow.cpp
