@@ -142,7 +142,7 @@ private slots:
     void castScreenAndSoundThenStop()
     {
         FakeReceiverProcess peer;
-        QVERIFY(peer.start(peerArgs(), peerNs));
+        QVERIFY2(peer.start(peerArgs(), peerNs), qPrintable(peer.failure()));
         Tone tone(30);
         Halvu_MainWindow w;
         connectTo(w);
@@ -205,7 +205,8 @@ private slots:
     void videoRefusedEndsTheCastQuietly()
     {
         FakeReceiverProcess peer;
-        QVERIFY(peer.start(peerArgs({"--channels", "discovery,command,state,reverse,session"}), peerNs));
+        QVERIFY2(peer.start(peerArgs({"--channels", "discovery,command,state,reverse,session"}), peerNs),
+                 qPrintable(peer.failure()));
         Halvu_MainWindow w;
         connectTo(w);
         QTest::mouseClick(w.form()->btn_mirror, Qt::LeftButton);
@@ -221,7 +222,7 @@ private slots:
     void receiverStopsTheCast()
     {
         FakeReceiverProcess peer;
-        QVERIFY(peer.start(peerArgs({"--stop-mirror", "2500"}), peerNs));
+        QVERIFY2(peer.start(peerArgs({"--stop-mirror", "2500"}), peerNs), qPrintable(peer.failure()));
         Halvu_MainWindow w;
         connectTo(w);
         startCast(w, peer);
@@ -238,7 +239,7 @@ private slots:
     void lostStreamReconnects()
     {
         auto peer = std::make_unique<FakeReceiverProcess>();
-        QVERIFY(peer->start(peerArgs(), peerNs));
+        QVERIFY2(peer->start(peerArgs(), peerNs), qPrintable(peer->failure()));
         Halvu_MainWindow w;
         connectTo(w);
         startCast(w, *peer);
@@ -282,7 +283,7 @@ private slots:
     void reconnectGivesUpAfterTwentyAttempts()
     {
         auto peer = std::make_unique<FakeReceiverProcess>();
-        QVERIFY(peer->start(peerArgs(), peerNs));
+        QVERIFY2(peer->start(peerArgs(), peerNs), qPrintable(peer->failure()));
         Halvu_MainWindow w;
         connectTo(w);
         startCast(w, *peer);
@@ -309,7 +310,7 @@ private slots:
     {
         QFile::remove(recordPath);
         FakeReceiverProcess peer;
-        QVERIFY(peer.start(peerArgs(), peerNs));
+        QVERIFY2(peer.start(peerArgs(), peerNs), qPrintable(peer.failure()));
         QCOMPARE(platform::monitorCount(), 1);
         auto w = std::make_unique<Halvu_MainWindow>();
         connectTo(*w);

@@ -316,7 +316,7 @@ int main(int argc, char** argv)
             say(QStringLiteral("command-closed %1 %2").arg(i).arg(QString::fromLatin1(bytes.toHex())));
         });
         if (!c->listen(where, 8121)) {
-            say(QStringLiteral("error command port busy"));
+            say(QStringLiteral("error command port busy: %1").arg(c->errorString()));
             ok = false;
         }
     }
@@ -340,7 +340,7 @@ int main(int argc, char** argv)
         QObject::connect(s, &StateWriter::written,
                          [](QByteArray b) { say(QStringLiteral("state-sent %1").arg(printable(b))); });
         if (!s->listen(where, 52030)) {
-            say(QStringLiteral("error state port busy"));
+            say(QStringLiteral("error state port busy: %1").arg(s->errorString()));
             ok = false;
         }
     }
@@ -362,7 +362,7 @@ int main(int argc, char** argv)
             say(QStringLiteral("reverse-sent %1").arg(QString::fromLatin1(b.toHex())));
         });
         if (!r->listen(where, 52020)) {
-            say(QStringLiteral("error reverse port busy"));
+            say(QStringLiteral("error reverse port busy: %1").arg(r->errorString()));
             ok = false;
         }
     }
@@ -456,7 +456,7 @@ int main(int argc, char** argv)
                         .arg(video->problems().size()));
         });
         if (!video->listen(where, 51030)) {
-            say(QStringLiteral("error video port busy"));
+            say(QStringLiteral("error video port busy: %1").arg(video->errorString()));
             ok = false;
         }
     }
@@ -496,7 +496,7 @@ int main(int argc, char** argv)
         QObject::connect(moderator, &ModeratorPeer::clientClosed,
                          [](int i) { say(QStringLiteral("moderator-closed %1").arg(i)); });
         if (!moderator->listen(where, 57395)) {
-            say(QStringLiteral("error moderator port busy"));
+            say(QStringLiteral("error moderator port busy: %1").arg(moderator->errorString()));
             ok = false;
         }
     }

@@ -60,8 +60,8 @@ void TestDiscovery::initTestCase()
 void TestDiscovery::probesOnBothPortsEachCycle()
 {
     FakeReceiverProcess peer;
-    QVERIFY(peer.start({"--channels", "discovery", "--discovery-reply", "off", "--discovery-alt-reply", "off"},
-                       peerNs));
+    QVERIFY2(peer.start({"--channels", "discovery", "--discovery-reply", "off", "--discovery-alt-reply", "off"},
+                       peerNs), qPrintable(peer.failure()));
     Batches got;
     desktop_mdns mdns;
     connect(&mdns, &desktop_mdns::notifyResults, &got, [&got](void* d) { got.take(d); });
@@ -133,7 +133,7 @@ void TestDiscovery::answersBecomeRecords()
 {
     QFETCH(QStringList, args);
     FakeReceiverProcess peer;
-    QVERIFY(peer.start(QStringList{"--channels", "discovery"} + args, peerNs));
+    QVERIFY2(peer.start(QStringList{"--channels", "discovery"} + args, peerNs), qPrintable(peer.failure()));
     Batches got;
     desktop_mdns mdns;
     connect(&mdns, &desktop_mdns::notifyResults, &got, [&got](void* d) { got.take(d); });
@@ -171,7 +171,7 @@ void TestDiscovery::badAnswersAreDropped()
 {
     QFETCH(QStringList, args);
     FakeReceiverProcess peer;
-    QVERIFY(peer.start(QStringList{"--channels", "discovery"} + args, peerNs));
+    QVERIFY2(peer.start(QStringList{"--channels", "discovery"} + args, peerNs), qPrintable(peer.failure()));
     Batches got;
     desktop_mdns mdns;
     connect(&mdns, &desktop_mdns::notifyResults, &got, [&got](void* d) { got.take(d); });
@@ -191,7 +191,8 @@ void TestDiscovery::foundReceiverIsGreeted()
 {
     saveDeviceName(QStringLiteral("Office-PC"));
     FakeReceiverProcess peer;
-    QVERIFY(peer.start({"--channels", "discovery,command", "--name", "Room 9", "--features", "10000"}, peerNs));
+    QVERIFY2(peer.start({"--channels", "discovery,command", "--name", "Room 9", "--features", "10000"}, peerNs),
+             qPrintable(peer.failure()));
     Batches got;
     desktop_mdns mdns;
     connect(&mdns, &desktop_mdns::notifyResults, &got, [&got](void* d) { got.take(d); });

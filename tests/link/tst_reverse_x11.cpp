@@ -98,7 +98,7 @@ private:
 void TestReverseX11::initTestCase()
 {
     writer = new ReverseWriter(this);
-    QVERIFY(writer->listen(QHostAddress(kPeer)));
+    QVERIFY2(writer->listen(QHostAddress(kPeer)), qPrintable(writer->errorString()));
     pointercontrl::Backends b;
     b.serviceRunning = [] { return false; };
     control = new pointercontrl(kPeer, false, 0, b);
@@ -212,7 +212,7 @@ void TestReverseX11::nothingStaysHeld()
     QFETCH(bool, closeChannel);
     const QString peer = QStringLiteral("127.0.61.32");
     ReverseWriter w;
-    QVERIFY(w.listen(QHostAddress(peer)));
+    QVERIFY2(w.listen(QHostAddress(peer)), qPrintable(w.errorString()));
     pointercontrl::Backends b;
     b.serviceRunning = [] { return false; };
     auto* c = new pointercontrl(peer, false, 0, b);

@@ -319,7 +319,7 @@ void TestSourcesDuplication::workerTakesThePathAndChangesArriveAtOnce()
     screen.fill = Qt::darkGreen;
     screen.repaint();
     VideoSink sink;
-    QVERIFY(sink.listen(QHostAddress(QStringLiteral("127.0.13.2"))));
+    QVERIFY2(sink.listen(QHostAddress(QStringLiteral("127.0.13.2"))), qPrintable(sink.errorString()));
     desktop_namager sender(QStringLiteral("127.0.13.2"), false, 0);
     sender.setDrawCursor(true);
     sender.startMirror();
@@ -361,7 +361,7 @@ void TestSourcesDuplication::forcedFailureFallsBack()
     screen.fill = Qt::darkYellow;
     screen.repaint();
     VideoSink sink;
-    QVERIFY(sink.listen(QHostAddress(QStringLiteral("127.0.13.3"))));
+    QVERIFY2(sink.listen(QHostAddress(QStringLiteral("127.0.13.3"))), qPrintable(sink.errorString()));
     desktop_namager sender(QStringLiteral("127.0.13.3"), false, 0);
     sender.startMirror();
     QTRY_VERIFY_WITH_TIMEOUT(sink.decodedFrames() >= 5, 8000);

@@ -243,7 +243,7 @@ void TestSourcesWindows::castSurvivesOddWindows()
     QVERIFY(w);
     QTRY_VERIFY_WITH_TIMEOUT(!platform::windowFrameRect(w).isEmpty(), 3000);
     VideoSink sink;
-    QVERIFY(sink.listen(QHostAddress(QStringLiteral("127.0.13.50"))));
+    QVERIFY2(sink.listen(QHostAddress(QStringLiteral("127.0.13.50"))), qPrintable(sink.errorString()));
     desktop_namager sender(QStringLiteral("127.0.13.50"), true, w);
     sender.startMirror();
     QTRY_VERIFY_WITH_TIMEOUT(sink.decodedFrames() >= 3, 5000);

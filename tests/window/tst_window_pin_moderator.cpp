@@ -113,7 +113,8 @@ private slots:
     void typedPinConnects()
     {
         FakeReceiverProcess peer;
-        QVERIFY(peer.start({"--address", peerIp, "--channels", "command", "--features", "0"}, peerNs));
+        QVERIFY2(peer.start({"--address", peerIp, "--channels", "command", "--features", "0"}, peerNs),
+                 qPrintable(peer.failure()));
         const QString pin = pinOf(peer);
         QCOMPARE(pin, pincode::pinForAddress(peerIp));
         Halvu_MainWindow w;
@@ -142,7 +143,8 @@ private slots:
     {
         FakeReceiverProcess peer;
         // The typed PIN names this receiver, which expects another.
-        QVERIFY(peer.start({"--address", peerIp, "--channels", "command", "--pin", "000000"}, peerNs));
+        QVERIFY2(peer.start({"--address", peerIp, "--channels", "command", "--pin", "000000"}, peerNs),
+                 qPrintable(peer.failure()));
         Halvu_MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -217,7 +219,8 @@ private slots:
     void passwordReceiverFromTheList()
     {
         FakeReceiverProcess peer;
-        QVERIFY(peer.start({"--address", peerIp, "--name", "Secure Room", "--password", "--features", "40"}, peerNs));
+        QVERIFY2(peer.start({"--address", peerIp, "--name", "Secure Room", "--password", "--features", "40"}, peerNs),
+                 qPrintable(peer.failure()));
         const QString pin = pinOf(peer);
         Halvu_MainWindow w;
         w.show();
@@ -242,7 +245,8 @@ private slots:
     void moderatorLinkHelloAndHeartbeat()
     {
         FakeReceiverProcess peer;
-        QVERIFY(peer.start({"--address", peerIp, "--name", "Board Room", "--features", "10000"}, peerNs));
+        QVERIFY2(peer.start({"--address", peerIp, "--name", "Board Room", "--features", "10000"}, peerNs),
+                 qPrintable(peer.failure()));
         Halvu_MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -274,7 +278,8 @@ private slots:
     void badInputLeavesTheLinkAndWindowWorking()
     {
         FakeReceiverProcess peer;
-        QVERIFY(peer.start({"--address", peerIp, "--name", "Board Room", "--features", "10000"}, peerNs));
+        QVERIFY2(peer.start({"--address", peerIp, "--name", "Board Room", "--features", "10000"}, peerNs),
+                 qPrintable(peer.failure()));
         Halvu_MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -309,8 +314,8 @@ private slots:
     void silentServiceEndsTheLink()
     {
         FakeReceiverProcess peer;
-        QVERIFY(peer.start({"--address", peerIp, "--name", "Board Room", "--features", "10000",
-                            "--moderator-heartbeat", "ignore"}, peerNs));
+        QVERIFY2(peer.start({"--address", peerIp, "--name", "Board Room", "--features", "10000",
+                            "--moderator-heartbeat", "ignore"}, peerNs), qPrintable(peer.failure()));
         Halvu_MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -339,7 +344,8 @@ private slots:
     {
         // Code 5 from the link ends the connection in the window too.
         auto* peer = new FakeReceiverProcess;
-        QVERIFY(peer->start({"--address", peerIp, "--name", "Board Room", "--features", "10000"}, peerNs));
+        QVERIFY2(peer->start({"--address", peerIp, "--name", "Board Room", "--features", "10000"}, peerNs),
+                 qPrintable(peer->failure()));
         Halvu_MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
