@@ -129,7 +129,7 @@ private slots:
         QVERIFY(server.announce(file, kReceiver));
 
         LoopbackPeer receiver(kReceiver, 8121);
-        QVERIFY(receiver.listening());
+        QVERIFY2(receiver.listening(), qPrintable(receiver.errorString()));
         receiver.answer({}, QByteArray());
         QTcpSocket commands;
         const QString type = mimeTypeForSuffix(QFileInfo(file).suffix().toLower());

@@ -247,7 +247,7 @@ private slots:
     {
         const QString receiver = QStringLiteral("127.0.14.111");
         LoopbackPeer peer(receiver, 8121);
-        QVERIFY(peer.listening());
+        QVERIFY2(peer.listening(), qPrintable(peer.errorString()));
         peer.answer({}, QByteArray());
         const QString file = tmp.path() + QStringLiteral("/slides 1.pdf");
         QFile f(file);
