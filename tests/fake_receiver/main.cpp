@@ -53,6 +53,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
@@ -265,9 +266,17 @@ int main(int argc, char** argv)
         if (parser.isSet(discoveryFlood))
             d->setFlood(parser.value(discoveryFlood).toInt());
         QObject::connect(d, &DiscoveryResponder::floodSent, [](int n) { say(QStringLiteral("flood-sent %1").arg(n)); });
-        QObject::connect(d, &DiscoveryResponder::probeReceived, [](quint16 port, QByteArray data, QHostAddress from) {
-            say(QStringLiteral("probe %1 %2 %3").arg(port).arg(from.toString(), QString::fromLatin1(data.toHex())));
-        });
+        // Each probe with the time it came (ms since the start): a test that
+        // times probes must not time how soon it read this output.
+        auto* sinceStart = new QElapsedTimer;
+        sinceStart->start();
+        QObject::connect(d, &DiscoveryResponder::probeReceived,
+                         [sinceStart](quint16 port, QByteArray data, QHostAddress from) {
+                             say(QStringLiteral("probe %1 %2 %3 %4")
+                                     .arg(port)
+                                     .arg(from.toString(), QString::fromLatin1(data.toHex()))
+                                     .arg(sinceStart->elapsed()));
+                         });
         QObject::connect(d, &DiscoveryResponder::replySent, [](quint16 port, QByteArray data, QHostAddress to) {
             say(QStringLiteral("answer %1 %2 %3").arg(port).arg(to.toString(), printable(data)));
         });

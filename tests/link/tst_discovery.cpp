@@ -81,15 +81,16 @@ void TestDiscovery::probesOnBothPortsEachCycle()
     QList<qint64> mainTimes, altTimes;
     for (const auto& l : peer.linesStartingWith("probe")) {
         const QStringList f = l.text.split(' ');
-        QCOMPARE(f.size(), 4);
+        QCOMPARE(f.size(), 5);
+        const qint64 at = f.at(4).toLongLong();  // when the fake receiver got it
         QCOMPARE(f.at(2), hostIp);  // sent from this namespace's address
         if (f.at(1) == "48689") {
             QCOMPARE(f.at(3), mainHex);
-            mainTimes << l.ms;
+            mainTimes << at;
         } else {
             QCOMPARE(f.at(1), QStringLiteral("48695"));
             QCOMPARE(f.at(3), altHex);
-            altTimes << l.ms;
+            altTimes << at;
         }
     }
     QVERIFY(altTimes.size() >= 2);
