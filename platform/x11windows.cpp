@@ -13,8 +13,10 @@
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace platform {
 
@@ -35,6 +37,7 @@ struct Reply {
 constexpr uint32_t kTitleWords = 16384;   // 64 KiB
 constexpr uint32_t kIconWords = 1 << 20;  // 4 MiB of icon data at most
 constexpr int kMaxIconSide = 1024;
+constexpr int kBringBackMs = 3000;  // how long a minimised window may take to come back
 
 // One connection per thread: the chooser asks on the GUI thread, the
 // capture worker and the session on theirs.
@@ -320,6 +323,12 @@ bool activateWindow(WindowId window)
     // Without a window manager a map request is what brings it back.
     xcb_map_window(c->conn, w);
     xcb_flush(c->conn);
+    // The window manager acts in its own time. Callers go on as if the
+    // window were back (a cast started on a still minimised window pauses
+    // at once), so wait for it, a bounded time.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBringBackMs);
+    while (minimizedOn(*c, w) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return true;
 }
 

@@ -44,7 +44,8 @@ bool windowExists(WindowId window);
 // WM_STATE Iconic or _NET_WM_STATE_HIDDEN.
 bool windowMinimized(WindowId window);
 // Brings a window back and raises it (_NET_ACTIVE_WINDOW; a map request
-// without a window manager). False when it is gone.
+// without a window manager); a minimised one is waited for, up to 3 s,
+// until it is no longer minimised. False when it is gone.
 bool activateWindow(WindowId window);
 
 // Picks the entry nearest to `preferred` from _NET_WM_ICON data (pairs of

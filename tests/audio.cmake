@@ -14,6 +14,7 @@ add_executable(bench_audio_latency audio/bench_audio_latency.cpp)
 target_include_directories(bench_audio_latency PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(bench_audio_latency PRIVATE -Wl,--start-group fake_receiver_session lumivex_audio lumivex_aac
   lumivex_pulse lumivex_core lumivex_platform -Wl,--end-group PkgConfig::LVAUDIO_BENCH_SIMPLE)
-add_test(NAME bench_audio_latency_smoke COMMAND ${LUMIVEX_HARNESS}/with-env.sh ${LUMIVEX_HARNESS}/with-pulse.sh
+add_test(NAME bench_audio_latency_smoke COMMAND ${LUMIVEX_HARNESS}/with-env.sh ${LUMIVEX_NET}
+  ${LUMIVEX_HARNESS}/with-pulse.sh
   env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:bench_audio_latency> --quick)
 set_tests_properties(bench_audio_latency_smoke PROPERTIES TIMEOUT 120)

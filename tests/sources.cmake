@@ -34,7 +34,7 @@ lumivex_add_qtest(tst_sources_depth SOURCES sources/tst_sources_depth.cpp
   LIBS lumivex_video lumivex_x11 lumivex_core fake_receiver_video XVFB TIMEOUT 120)
 set_tests_properties(tst_sources_depth PROPERTIES ENVIRONMENT
   "LUMIVEX_BINARY_DIR=${CMAKE_BINARY_DIR};LUMIVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};XVFB_SCREEN=1920x1080x16")
-add_test(NAME tst_sources_depth30 COMMAND ${LUMIVEX_HARNESS}/with-env.sh ${LUMIVEX_HARNESS}/with-xvfb.sh
+add_test(NAME tst_sources_depth30 COMMAND ${LUMIVEX_HARNESS}/with-env.sh ${LUMIVEX_NET} ${LUMIVEX_HARNESS}/with-xvfb.sh
   $<TARGET_FILE:tst_sources_depth>)
 set_tests_properties(tst_sources_depth30 PROPERTIES TIMEOUT 120 ENVIRONMENT
   "LUMIVEX_BINARY_DIR=${CMAKE_BINARY_DIR};LUMIVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};XVFB_SCREEN=1920x1080x30")

@@ -163,7 +163,7 @@ int main(int argc, char** argv)
     for (int run = 0; run < idleRuns; ++run) {
         RtpSink first(QHostAddress(QStringLiteral("127.0.0.142")));
         if (!first.start()) {
-            fprintf(stderr, "RTP sink did not start\n");
+            fprintf(stderr, "RTP sink did not start: %s\n", qPrintable(first.errorString()));
             return 1;
         }
         QThread::msleep(3000); // nothing plays: the output goes idle
@@ -178,7 +178,7 @@ int main(int argc, char** argv)
 
     RtpSink sink(QHostAddress(QStringLiteral("127.0.0.142")));
     if (!sink.start()) {
-        fprintf(stderr, "RTP sink did not start\n");
+        fprintf(stderr, "RTP sink did not start: %s\n", qPrintable(sink.errorString()));
         return 1;
     }
 

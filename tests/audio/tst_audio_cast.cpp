@@ -260,7 +260,7 @@ void AudioCastTest::toneArrives()
     const QString target = sinkArgs.isEmpty() ? QStringLiteral("cap") : QStringLiteral("surround");
 
     RtpSink sink(kSinkAddress);
-    QVERIFY(sink.start());
+    QVERIFY2(sink.start(), qPrintable(sink.errorString()));
     Tone tone(frequency, 6.0, target);
     desktop_audio audio(kSinkAddress.toString(), sink.port());
     QElapsedTimer clock;
@@ -309,7 +309,7 @@ void AudioCastTest::soundSwitch()
 {
     setSoundSwitch(0);
     RtpSink sink(kSinkAddress);
-    QVERIFY(sink.start());
+    QVERIFY2(sink.start(), qPrintable(sink.errorString()));
     Tone tone(1000, 10.0);
     desktop_audio audio(kSinkAddress.toString(), sink.port());
     audio.startRecorder();
@@ -330,7 +330,7 @@ void AudioCastTest::soundSwitch()
 void AudioCastTest::pauseDropsSound()
 {
     RtpSink sink(kSinkAddress);
-    QVERIFY(sink.start());
+    QVERIFY2(sink.start(), qPrintable(sink.errorString()));
     Tone tone(1000, 10.0);
     desktop_audio audio(kSinkAddress.toString(), sink.port());
     audio.pauseSound();  // before the encoder exists: taken over when it starts
@@ -375,7 +375,7 @@ void AudioCastTest::virtualCableAndMuteRestored()
     pactl({QStringLiteral("set-sink-mute"), QStringLiteral("cap"), mutedBefore ? QStringLiteral("1") : QStringLiteral("0")});
 
     RtpSink sink(kSinkAddress);
-    QVERIFY(sink.start());
+    QVERIFY2(sink.start(), qPrintable(sink.errorString()));
     desktop_audio audio(kSinkAddress.toString(), sink.port());
     audio.startRecorder();
     QVERIFY(waitUntil([&] { return defaultSink() == cableName; }, 3000));
@@ -405,7 +405,7 @@ void AudioCastTest::restoredAfterFailure()
     ExtraSink cable({QStringLiteral("sink_name=screenshare")});
     QVERIFY(cable.ok());
     RtpSink sink(kSinkAddress);
-    QVERIFY(sink.start());
+    QVERIFY2(sink.start(), qPrintable(sink.errorString()));
     desktop_audio audio(kSinkAddress.toString(), sink.port());
     audio.startRecorder();
     QVERIFY(waitUntil([] { return defaultSink() == QLatin1String("screenshare"); }, 3000));

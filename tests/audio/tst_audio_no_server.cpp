@@ -17,7 +17,7 @@ void AudioNoServerTest::endsCleanly()
 {
     QVERIFY(!platform::PulseAudioControl().isConnected());
     RtpSink sink(QHostAddress(QStringLiteral("127.0.0.143")));
-    QVERIFY(sink.start());
+    QVERIFY2(sink.start(), qPrintable(sink.errorString()));
     desktop_audio audio(QStringLiteral("127.0.0.143"), sink.port());
     QElapsedTimer clock;
     clock.start();

@@ -171,7 +171,7 @@ private slots:
     void castScreenAndSoundThenStop()
     {
         FakeReceiverProcess peer;
-        QVERIFY(peer.start(peerArgs(), peerNs));
+        QVERIFY2(peer.start(peerArgs(), peerNs), qPrintable(peer.failure()));
         Tone tone(30);
         Halvu_MainWindow w;
         connectTo(w);
@@ -316,7 +316,8 @@ private slots:
     void videoRefusedEndsTheCastQuietly()
     {
         FakeReceiverProcess peer;
-        QVERIFY(peer.start(peerArgs({"--channels", "discovery,command,state,reverse,session"}), peerNs));
+        QVERIFY2(peer.start(peerArgs({"--channels", "discovery,command,state,reverse,session"}), peerNs),
+                 qPrintable(peer.failure()));
         Halvu_MainWindow w;
         connectTo(w);
         QTest::mouseClick(w.form()->btn_mirror, Qt::LeftButton);
@@ -332,7 +333,7 @@ private slots:
     void receiverStopsTheCast()
     {
         FakeReceiverProcess peer;
-        QVERIFY(peer.start(peerArgs({"--stop-mirror", "2500"}), peerNs));
+        QVERIFY2(peer.start(peerArgs({"--stop-mirror", "2500"}), peerNs), qPrintable(peer.failure()));
         Halvu_MainWindow w;
         connectTo(w);
         startCast(w, peer);
@@ -349,7 +350,7 @@ private slots:
     void lostStreamReconnects()
     {
         auto peer = std::make_unique<FakeReceiverProcess>();
-        QVERIFY(peer->start(peerArgs(), peerNs));
+        QVERIFY2(peer->start(peerArgs(), peerNs), qPrintable(peer->failure()));
         Halvu_MainWindow w;
         connectTo(w);
         startCast(w, *peer);
@@ -393,7 +394,7 @@ private slots:
     void reconnectGivesUpAfterTwentyAttempts()
     {
         auto peer = std::make_unique<FakeReceiverProcess>();
-        QVERIFY(peer->start(peerArgs(), peerNs));
+        QVERIFY2(peer->start(peerArgs(), peerNs), qPrintable(peer->failure()));
         Halvu_MainWindow w;
         connectTo(w);
         startCast(w, *peer);
@@ -428,7 +429,7 @@ private slots:
     {
         QFile::remove(recordPath);
         FakeReceiverProcess peer;
-        QVERIFY(peer.start(peerArgs(), peerNs));
+        QVERIFY2(peer.start(peerArgs(), peerNs), qPrintable(peer.failure()));
         QCOMPARE(platform::monitorCount(), 1);
         auto w = std::make_unique<Halvu_MainWindow>();
         connectTo(*w);

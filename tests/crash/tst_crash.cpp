@@ -56,6 +56,7 @@ public:
     int connections = 0;
     QList<QByteArray> requests;  // complete requests: head + body
 
+    QString errorString() const { return m_server.errorString(); }
     bool listen(const char* address)
     {
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
@@ -266,7 +267,7 @@ private slots:
     void uploadSendsTheForm()
     {
         FormServer server;
-        QVERIFY(server.listen("127.0.0.61"));
+        QVERIFY2(server.listen("127.0.0.61"), qPrintable(server.errorString()));
         setServer(server.serverSetting());
         const ProbeRun run = runProbe(QStringLiteral("null"));
         QCOMPARE(run.status, QProcess::CrashExit);
@@ -298,7 +299,7 @@ private slots:
     {
         FormServer server;
         server.silent = true;
-        QVERIFY(server.listen("127.0.0.62"));
+        QVERIFY2(server.listen("127.0.0.62"), qPrintable(server.errorString()));
         setServer(server.serverSetting());
         const ProbeRun run = runProbe(QStringLiteral("abort"));
         QCOMPARE(run.status, QProcess::CrashExit);
@@ -311,7 +312,7 @@ private slots:
     void nothingSentWithoutServer()
     {
         FormServer server;
-        QVERIFY(server.listen("127.0.0.63"));
+        QVERIFY2(server.listen("127.0.0.63"), qPrintable(server.errorString()));
         // The default: no setting at all.
         QFile::remove(crashSettingsPath());
         const ProbeRun run = runProbe(QStringLiteral("null"));
@@ -325,7 +326,7 @@ private slots:
     {
         FormServer server;
         server.silent = true;
-        QVERIFY(server.listen("127.0.0.64"));
+        QVERIFY2(server.listen("127.0.0.64"), qPrintable(server.errorString()));
         CrashInfor report(crashUploadUrl(server.serverSetting()));
         report.sendCrashMessage(QStringLiteral("101"), QStringLiteral("first"));
         report.sendCrashMessage(QStringLiteral("101"), QStringLiteral("second"));

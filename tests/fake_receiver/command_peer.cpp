@@ -1,5 +1,7 @@
 #include "fake_receiver/command_peer.h"
 
+#include "fake_receiver/listening.h"
+
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -16,9 +18,8 @@ CommandPeer::~CommandPeer() = default;
 
 bool CommandPeer::listen(const QHostAddress& address, quint16 port)
 {
-    server = new QTcpServer(this);
-    connect(server, &QTcpServer::newConnection, this, &CommandPeer::onConnection);
-    return server->listen(address, port);
+    listenFailure = startServer(&server, this, &CommandPeer::onConnection, address, port);
+    return listenFailure.isEmpty();
 }
 
 QList<CommandPeer::Request> CommandPeer::parseRequests(const QByteArray& bytes, QByteArray* rest)

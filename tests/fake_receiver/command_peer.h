@@ -33,6 +33,8 @@ public:
     ~CommandPeer() override;
 
     bool listen(const QHostAddress& address, quint16 port = 8121);
+    // After a failed listen: the address, the port and the reason.
+    QString errorString() const { return listenFailure; }
 
     void setPasswordAnswer(PasswordAnswer a) { answer = a; }
     void setPasswordReply(const QByteArray& r) { passwordReply = r; }
@@ -62,6 +64,7 @@ private:
     void answerRequest(QTcpSocket* s, const Request& r);
 
     QTcpServer* server = nullptr;
+    QString listenFailure;
     PasswordAnswer answer = PasswordAnswer::Reply;
     QByteArray passwordReply = "none";
     int splitAt = -1;

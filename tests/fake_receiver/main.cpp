@@ -55,6 +55,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QElapsedTimer>
@@ -271,9 +272,17 @@ int main(int argc, char** argv)
         if (parser.isSet(discoveryFlood))
             d->setFlood(parser.value(discoveryFlood).toInt());
         QObject::connect(d, &DiscoveryResponder::floodSent, [](int n) { say(QStringLiteral("flood-sent %1").arg(n)); });
-        QObject::connect(d, &DiscoveryResponder::probeReceived, [](quint16 port, QByteArray data, QHostAddress from) {
-            say(QStringLiteral("probe %1 %2 %3").arg(port).arg(from.toString(), QString::fromLatin1(data.toHex())));
-        });
+        // Each probe with the time it came (ms since the start): a test that
+        // times probes must not time how soon it read this output.
+        auto* sinceStart = new QElapsedTimer;
+        sinceStart->start();
+        QObject::connect(d, &DiscoveryResponder::probeReceived,
+                         [sinceStart](quint16 port, QByteArray data, QHostAddress from) {
+                             say(QStringLiteral("probe %1 %2 %3 %4")
+                                     .arg(port)
+                                     .arg(from.toString(), QString::fromLatin1(data.toHex()))
+                                     .arg(sinceStart->elapsed()));
+                         });
         QObject::connect(d, &DiscoveryResponder::replySent, [](quint16 port, QByteArray data, QHostAddress to) {
             say(QStringLiteral("answer %1 %2 %3").arg(port).arg(to.toString(), printable(data)));
         });
@@ -322,7 +331,7 @@ int main(int argc, char** argv)
             say(QStringLiteral("command-closed %1 %2").arg(i).arg(QString::fromLatin1(bytes.toHex())));
         });
         if (!c->listen(where, 8121)) {
-            say(QStringLiteral("error command port busy"));
+            say(QStringLiteral("error command port busy: %1").arg(c->errorString()));
             ok = false;
         }
     }
@@ -346,7 +355,7 @@ int main(int argc, char** argv)
         QObject::connect(s, &StateWriter::written,
                          [](QByteArray b) { say(QStringLiteral("state-sent %1").arg(printable(b))); });
         if (!s->listen(where, 52030)) {
-            say(QStringLiteral("error state port busy"));
+            say(QStringLiteral("error state port busy: %1").arg(s->errorString()));
             ok = false;
         }
     }
@@ -368,7 +377,7 @@ int main(int argc, char** argv)
             say(QStringLiteral("reverse-sent %1").arg(QString::fromLatin1(b.toHex())));
         });
         if (!r->listen(where, 52020)) {
-            say(QStringLiteral("error reverse port busy"));
+            say(QStringLiteral("error reverse port busy: %1").arg(r->errorString()));
             ok = false;
         }
     }
@@ -462,7 +471,7 @@ int main(int argc, char** argv)
                         .arg(video->problems().size()));
         });
         if (!video->listen(where, 51030)) {
-            say(QStringLiteral("error video port busy"));
+            say(QStringLiteral("error video port busy: %1").arg(video->errorString()));
             ok = false;
         }
     }
@@ -508,7 +517,7 @@ int main(int argc, char** argv)
         QObject::connect(moderator, &ModeratorPeer::clientClosed,
                          [](int i) { say(QStringLiteral("moderator-closed %1").arg(i)); });
         if (!moderator->listen(where, 57395)) {
-            say(QStringLiteral("error moderator port busy"));
+            say(QStringLiteral("error moderator port busy: %1").arg(moderator->errorString()));
             ok = false;
         }
     }

@@ -1,5 +1,7 @@
 #include "fake_receiver/moderator_peer.h"
 
+#include "fake_receiver/listening.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -18,9 +20,8 @@ ModeratorPeer::~ModeratorPeer() = default;
 
 bool ModeratorPeer::listen(const QHostAddress& address, quint16 port)
 {
-    server = new QTcpServer(this);
-    connect(server, &QTcpServer::newConnection, this, &ModeratorPeer::onConnection);
-    return server->listen(address, port);
+    listenFailure = startServer(&server, this, &ModeratorPeer::onConnection, address, port);
+    return listenFailure.isEmpty();
 }
 
 quint16 ModeratorPeer::port() const

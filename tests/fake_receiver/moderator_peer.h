@@ -21,6 +21,8 @@ public:
 
     bool listen(const QHostAddress& address, quint16 port = 57395);
     quint16 port() const;
+    // After a failed listen: the address, the port and the reason.
+    QString errorString() const { return listenFailure; }
     void setAnswerHeartbeats(bool on) { answerBeats = on; }
     // One write of `bytes`, `delayMs` after each connection was accepted.
     void addWrite(int delayMs, const QByteArray& bytes) { script.append({delayMs, bytes}); }
@@ -52,6 +54,7 @@ private:
     void write(QTcpSocket* s, int index, const QByteArray& bytes);
 
     QTcpServer* server = nullptr;
+    QString listenFailure;
     bool answerBeats = true;
     QList<QPair<int, QByteArray>> script;
     QList<QPair<QTcpSocket*, int>> clients;

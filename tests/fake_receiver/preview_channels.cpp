@@ -116,7 +116,7 @@ bool startPreviewChannels(QObject* owner, const QCommandLineParser& parser, cons
         QObject::connect(h, &ScreenshotServer::connectionEnded,
                          [say](qint64 bytes) { say(QStringLiteral("http-ended %1").arg(bytes)); });
         if (!h->listen(where, 8000)) {
-            say(QStringLiteral("error http port busy"));
+            say(QStringLiteral("error http port busy: %1").arg(h->errorString()));
             return false;
         }
     }

@@ -1,58 +1,10 @@
 #include "fake_receiver/reverse_writer.h"
 
-#include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTimer>
 #include <QtEndian>
 
-ReverseWriter::ReverseWriter(QObject* parent) : QObject(parent) {}
+ReverseWriter::ReverseWriter(QObject* parent) : ScriptedServer(parent) {}
 
 ReverseWriter::~ReverseWriter() = default;
-
-bool ReverseWriter::listen(const QHostAddress& address, quint16 port)
-{
-    server = new QTcpServer(this);
-    connect(server, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* s = server->nextPendingConnection()) {
-            clients.append(s);
-            connect(s, &QTcpSocket::disconnected, this, [this, s] {
-                clients.removeAll(s);
-                s->deleteLater();
-            });
-            connect(s, &QTcpSocket::readyRead, s, [s] { s->readAll(); });
-            emit clientConnected();
-            QPointer<QTcpSocket> guard(s);
-            for (const auto& step : script) {
-                const QByteArray bytes = step.second;
-                QTimer::singleShot(step.first, this, [this, guard, bytes] {
-                    if (!guard)
-                        return;
-                    guard->write(bytes);
-                    guard->flush();
-                    emit written(bytes);
-                });
-            }
-        }
-    });
-    return server->listen(address, port);
-}
-
-void ReverseWriter::send(const QByteArray& bytes)
-{
-    for (QTcpSocket* s : clients) {
-        s->write(bytes);
-        s->flush();
-    }
-    emit written(bytes);
-}
-
-void ReverseWriter::dropClients()
-{
-    const auto all = clients;
-    for (QTcpSocket* s : all)
-        s->disconnectFromHost();
-}
 
 namespace {
 QByteArray message(quint8 type, quint8 action)

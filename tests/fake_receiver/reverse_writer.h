@@ -9,29 +9,15 @@
 //   [4..5] y      (touch, mouse)
 //   [6..7] wheel  (mouse)
 //   [4..7] code   (unicode, key: u32 BE)
-#include <QByteArray>
-#include <QHostAddress>
-#include <QList>
-#include <QObject>
-#include <QPair>
+#include "fake_receiver/scripted_server.h"
 
-class QTcpServer;
-class QTcpSocket;
-
-class ReverseWriter : public QObject {
+class ReverseWriter : public ScriptedServer {
     Q_OBJECT
 public:
     explicit ReverseWriter(QObject* parent = nullptr);
     ~ReverseWriter() override;
 
-    bool listen(const QHostAddress& address, quint16 port = 52020);
-    // One write, `delayMs` after the sender connected.
-    void addWrite(int delayMs, const QByteArray& bytes) { script.append({delayMs, bytes}); }
-    // Writes to every connected sender now.
-    void send(const QByteArray& bytes);
-    int clientCount() const { return clients.size(); }
-    // Closes every sender's connection.
-    void dropClients();
+    bool listen(const QHostAddress& address, quint16 port = 52020) { return ScriptedServer::listen(address, port); }
 
     static QByteArray mouseBigEndian(quint8 action, quint16 x, quint16 y, quint16 wheel = 0);
     static QByteArray mouseLittleEndian(quint8 action, quint16 x, quint16 y, quint16 wheel = 0);
@@ -40,13 +26,4 @@ public:
     static QByteArray touch(quint8 action, quint16 x, quint16 y);
     // Press and release for each character (UTF-16 units).
     static QByteArray text(const QString& text);
-
-signals:
-    void clientConnected();
-    void written(QByteArray bytes);
-
-private:
-    QTcpServer* server = nullptr;
-    QList<QTcpSocket*> clients;
-    QList<QPair<int, QByteArray>> script;
 };

@@ -1,6 +1,7 @@
 #include "fake_receiver/rtp_sink.h"
 
 #include "capture/aac_eld.h"
+#include "fake_receiver/listening.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -73,9 +74,11 @@ bool RtpSink::start(QString* error)
     while (state.load() == 0 && clock.elapsed() < 5000)
         QThread::msleep(5);
     if (state.load() != 1) {
-        if (error)
-            *error = QStringLiteral("cannot bind the RTP sink");
         stop();
+        if (state.load() != -1)
+            bindFailure = listenError(address, requestedPort, QStringLiteral("no answer from the receiving thread in 5 s"));
+        if (error)
+            *error = bindFailure;
         return false;
     }
     return true;
@@ -129,6 +132,7 @@ void RtpSink::loop()
 {
     QUdpSocket socket;
     if (!socket.bind(address, requestedPort)) {
+        bindFailure = listenError(address, requestedPort, socket.errorString());
         state = -1;
         return;
     }

@@ -42,6 +42,8 @@ public:
     explicit RtpSink(const QHostAddress& address, quint16 port = 0);
     ~RtpSink();
     bool start(QString* error = nullptr);
+    // After a failed start: the address, the port and the reason.
+    QString errorString() const { return bindFailure; }
     void stop();
     quint16 port() const { return boundPort.load(); }
 
@@ -67,6 +69,7 @@ private:
     std::thread worker;
     std::atomic<bool> stopping{false};
     std::atomic<int> state{0};
+    QString bindFailure;  // set by the thread before state turns -1
     std::atomic<int> badHeaders{0};
     std::atomic<int> badSequences{0};
     std::atomic<int> badDecodes{0};

@@ -1,5 +1,7 @@
 #include "fake_receiver/screenshot_server.h"
 
+#include "fake_receiver/listening.h"
+
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -41,9 +43,8 @@ ScreenshotServer::~ScreenshotServer() = default;
 
 bool ScreenshotServer::listen(const QHostAddress& address, quint16 port)
 {
-    server = new QTcpServer(this);
-    connect(server, &QTcpServer::newConnection, this, &ScreenshotServer::onConnection);
-    return server->listen(address, port);
+    listenFailure = startServer(&server, this, &ScreenshotServer::onConnection, address, port);
+    return listenFailure.isEmpty();
 }
 
 void ScreenshotServer::onConnection()

@@ -29,6 +29,8 @@ public:
     ~ScreenshotServer() override;
 
     bool listen(const QHostAddress& address, quint16 port = 8000);
+    // After a failed listen: the address, the port and the reason.
+    QString errorString() const { return listenFailure; }
 
     void setMode(Mode m) { mode = m; }
     void setPicture(const QByteArray& p) { picture = p; }
@@ -53,6 +55,7 @@ private:
     void feed(QTcpSocket* s);
 
     QTcpServer* server = nullptr;
+    QString listenFailure;
     Mode mode = Mode::Picture;
     QByteArray picture;
     int shortSize = 1024;

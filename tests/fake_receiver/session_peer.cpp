@@ -1,5 +1,7 @@
 #include "fake_receiver/session_peer.h"
 
+#include "fake_receiver/listening.h"
+
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -31,9 +33,11 @@ bool SessionPeer::start(QString* error)
     while (listening.load() == 0 && clock.elapsed() < 5000)
         QThread::msleep(5);
     if (listening.load() != 1) {
-        if (error)
-            *error = listenError;
         stop();
+        if (listening.load() != -1)
+            listenFailure = listenError(address, port, QStringLiteral("no answer from the listening thread in 5 s"));
+        if (error)
+            *error = listenFailure;
         return false;
     }
     return true;
@@ -92,7 +96,7 @@ void SessionPeer::loop()
 {
     QTcpServer server;
     if (!server.listen(address, port)) {
-        listenError = server.errorString();
+        listenFailure = listenError(address, port, server.errorString());
         listening = -1;
         return;
     }

@@ -51,6 +51,8 @@ public:
     ~SessionPeer();
 
     bool start(QString* error = nullptr);
+    // After a failed start: the address, the port and the reason.
+    QString errorString() const { return listenFailure; }
     void stop();
 
     void setAnswer(const QString& kind, PeerAnswer answer);
@@ -85,7 +87,7 @@ private:
     std::atomic<int> connections{0};
     std::atomic<qint64> oversizedSent{0};
     int splitDelayMs = 300;
-    QString listenError;
+    QString listenFailure;
 
     mutable QMutex mutex;
     QList<SessionPeerRequest> received;

@@ -1,5 +1,7 @@
 #include "fake_receiver/video_sink.h"
 
+#include "fake_receiver/listening.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>
@@ -34,7 +36,10 @@ VideoSink::~VideoSink()
 
 bool VideoSink::listen(const QHostAddress& address, quint16 port)
 {
-    return server->listen(address, port);
+    if (server->listen(address, port))
+        return true;
+    listenFailure = listenError(address, port, server->errorString());
+    return false;
 }
 
 bool VideoSink::isConnected() const

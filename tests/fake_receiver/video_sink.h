@@ -44,6 +44,8 @@ public:
     ~VideoSink() override;
 
     bool listen(const QHostAddress& address, quint16 port = PORT_VIDEO);
+    // After a failed listen: the address, the port and the reason.
+    QString errorString() const { return listenFailure; }
     // A receiver that accepts the connection and then reads nothing.
     void setStalled(bool on) { stalled = on; }
     // The receiver leaves: closes the current connection.
@@ -77,6 +79,7 @@ private:
     void problem(const QString& text);
 
     QTcpServer* server;
+    QString listenFailure;
     QTcpSocket* socket = nullptr;
     QByteArray buffer;
     QVector<Packet> received;

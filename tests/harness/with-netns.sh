@@ -26,8 +26,20 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-ip netns add "$host" || exit 1
-ip netns add "$peer" || exit 1
+# Names are made of this process's id: one already there is left from a run
+# that was killed before it could clean up (its maker is gone), so it goes.
+for ns in "$host" "$peer"; do
+  if [ -e "/run/netns/$ns" ]; then
+    ip netns pids "$ns" 2>/dev/null | xargs -r kill -9 2>/dev/null
+    ip netns del "$ns" 2>/dev/null
+  fi
+done
+for ns in "$host" "$peer"; do
+  if ! ip netns add "$ns"; then
+    echo "with-netns: cannot make the network namespace $ns" >&2
+    exit 1
+  fi
+done
 ip link add "$ifh" netns "$host" type veth peer name "$ifp" netns "$peer" || exit 1
 ip -n "$host" addr add "$iph/24" brd + dev "$ifh"
 ip -n "$peer" addr add "$ipp/24" brd + dev "$ifp"

@@ -71,7 +71,7 @@ private slots:
     void discoveryFloodKeepsTheWindowAnswering()
     {
         FakeReceiverProcess peer;
-        QVERIFY(peer.start(peerArgs({"--discovery-flood", "10000"}), peerNs));
+        QVERIFY2(peer.start(peerArgs({"--discovery-flood", "10000"}), peerNs), qPrintable(peer.failure()));
         Halvu_MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -117,7 +117,8 @@ private slots:
     void lyingNamesShowAsSent()
     {
         FakeReceiverProcess peer;
-        QVERIFY(peer.start({"--name", QString::fromUtf8("\u202EEMAIL\r\nRoom"), "--features", "0"}, peerNs));
+        QVERIFY2(peer.start({"--name", QString::fromUtf8("\u202EEMAIL\r\nRoom"), "--features", "0"}, peerNs),
+                 qPrintable(peer.failure()));
         Halvu_MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -149,7 +150,7 @@ private slots:
         QFETCH(QString, reply);
         QFETCH(QString, shown);
         FakeReceiverProcess peer;
-        QVERIFY(peer.start(peerArgs({"--reply", reply}), peerNs));
+        QVERIFY2(peer.start(peerArgs({"--reply", reply}), peerNs), qPrintable(peer.failure()));
         Halvu_MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -182,7 +183,8 @@ private slots:
             ini.write("[Video]\nbitrate=1e9\n");
         }
         FakeReceiverProcess peer;
-        QVERIFY(peer.start(peerArgs({"--session-answer", "SETUP audio:" + answer}), peerNs));
+        QVERIFY2(peer.start(peerArgs({"--session-answer", "SETUP audio:" + answer}), peerNs),
+                 qPrintable(peer.failure()));
         Halvu_MainWindow w;
         connectTo(w);
         QTest::mouseClick(w.form()->btn_mirror, Qt::LeftButton);
@@ -210,7 +212,7 @@ private slots:
     void videoNeverTakenEndsTheCast()
     {
         FakeReceiverProcess peer;
-        QVERIFY(peer.start(peerArgs({"--video-stall"}), peerNs));
+        QVERIFY2(peer.start(peerArgs({"--video-stall"}), peerNs), qPrintable(peer.failure()));
         Halvu_MainWindow w;
         connectTo(w);
         QTest::mouseClick(w.form()->btn_mirror, Qt::LeftButton);
@@ -230,7 +232,8 @@ private slots:
     void failingSessionsEndTheSeries()
     {
         FakeReceiverProcess peer;
-        QVERIFY(peer.start(peerArgs({"--session-answer", "SETUP audio:close-mid-reply"}), peerNs));
+        QVERIFY2(peer.start(peerArgs({"--session-answer", "SETUP audio:close-mid-reply"}), peerNs),
+                 qPrintable(peer.failure()));
         Halvu_MainWindow w;
         connectTo(w);
         int highest = 0;

@@ -12,8 +12,14 @@
 class LoopbackPeer : public QObject {
 public:
     // Reply pieces are written one per 50 ms once the request holds `until`.
-    LoopbackPeer(const QString& address, quint16 port) { ok = server.listen(QHostAddress(address), port); }
+    LoopbackPeer(const QString& address, quint16 port)
+    {
+        ok = server.listen(QHostAddress(address), port);
+        if (!ok)
+            failure = QStringLiteral("cannot listen on %1:%2: %3").arg(address).arg(port).arg(server.errorString());
+    }
     bool listening() const { return ok; }
+    QString errorString() const { return failure; }
     void answer(QList<QByteArray> pieces, QByteArray until = "\r\n\r\n", bool closeAfter = false)
     {
         replyPieces = pieces;
@@ -49,6 +55,7 @@ private:
     }
     QTcpServer server;
     bool ok = false;
+    QString failure;
     bool started = false;
     bool closeWhenDone = false;
     QList<QByteArray> replyPieces;

@@ -97,7 +97,7 @@ private slots:
     {
         QVERIFY(english.load(QStringLiteral(":/res/res/en.qm")));
         qApp->installTranslator(&english);
-        QVERIFY(peer.ok);
+        QVERIFY2(peer.ok, qPrintable(peer.server.errorString()));
         QCOMPARE(desktop_auth_thread::silenceLimitMs, 20000);
         QCOMPARE(desktop_auth_thread::port, quint16(53000));
     }

@@ -53,7 +53,7 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(int, result);
         LoopbackPeer peer(kReceiver, 8121);
-        QVERIFY(peer.listening());
+        QVERIFY2(peer.listening(), qPrintable(peer.errorString()));
         peer.answer({reply});
         QCOMPARE(offThread([] { return queryPasswordConfig(kReceiver); }), result);
         QCOMPARE(peer.received, passwordQuery());
@@ -76,7 +76,7 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(bool, allowCast);
         LoopbackPeer peer(kReceiver, 8121);
-        QVERIFY(peer.listening());
+        QVERIFY2(peer.listening(), qPrintable(peer.errorString()));
         peer.answer({reply});
         QCOMPARE(offThread([] { return isIPEnableAllowCastFeature(kReceiver); }), allowCast);
         QCOMPARE(peer.received, featureQuery());
@@ -86,7 +86,7 @@ private slots:
     void silentAndUnreachable()
     {
         LoopbackPeer silent(kSilent, 8121);
-        QVERIFY(silent.listening());
+        QVERIFY2(silent.listening(), qPrintable(silent.errorString()));
         silent.answer({}, QByteArray());
         QElapsedTimer t;
         t.start();
@@ -110,7 +110,8 @@ private slots:
     {
         LoopbackPeer first(kReceiver, 8121);
         LoopbackPeer second(kOther, 8121);
-        QVERIFY(first.listening() && second.listening());
+        QVERIFY2(first.listening(), qPrintable(first.errorString()));
+        QVERIFY2(second.listening(), qPrintable(second.errorString()));
         first.answer({}, QByteArray());
         second.answer({}, QByteArray());
         // Connecting needs no event loop on the receiver's side: the kernel

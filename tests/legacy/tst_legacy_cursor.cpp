@@ -53,7 +53,10 @@ class TestLegacyCursor : public QObject {
     QUdpSocket listener;
 
 private slots:
-    void initTestCase() { QVERIFY(listener.bind(QHostAddress(kPeer), desktop_mouse::kPort)); }
+    void initTestCase()
+    {
+        QVERIFY2(listener.bind(QHostAddress(kPeer), desktop_mouse::kPort), qPrintable(listener.errorString()));
+    }
     void init() { listen(listener, 50); }
 
     void datagramBytes()

@@ -189,7 +189,7 @@ private slots:
         QFETCH(bool, accepted);
         QFETCH(QByteArray, request);
         LoopbackPeer peer(QStringLiteral("127.0.14.61"), 8121);
-        QVERIFY(peer.listening());
+        QVERIFY2(peer.listening(), qPrintable(peer.errorString()));
         peer.answer(reply);
         PassWorddialog d;
         QSignalSpy statuses(&d, &PassWorddialog::SignalNotifyStatus);
@@ -259,7 +259,7 @@ private slots:
     void passwordSilentReceiverTimesOut()
     {
         LoopbackPeer peer(QStringLiteral("127.0.14.63"), 8121);
-        QVERIFY(peer.listening());
+        QVERIFY2(peer.listening(), qPrintable(peer.errorString()));
         peer.answer({}, QByteArray());  // accepts, reads, never answers
         PassWorddialog d;
         const desktop_device dev = receiver(QStringLiteral("127.0.14.63"), QStringLiteral("40"));

@@ -122,14 +122,14 @@ private slots:
     void receiverFetchesTheAnnouncedFile()
     {
         QTcpServer busy;
-        QVERIFY(busy.listen(QHostAddress(kServer), 8989));
+        QVERIFY2(busy.listen(QHostAddress(kServer), 8989), qPrintable(busy.errorString()));
         LegacyWebServer server;
         QVERIFY(server.start(8989, 10, kServer));
         QCOMPARE(server.port(), quint16(8990));
         QVERIFY(server.announce(file, kReceiver));
 
         LoopbackPeer receiver(kReceiver, 8121);
-        QVERIFY(receiver.listening());
+        QVERIFY2(receiver.listening(), qPrintable(receiver.errorString()));
         receiver.answer({}, QByteArray());
         QTcpSocket commands;
         const QString type = mimeTypeForSuffix(QFileInfo(file).suffix().toLower());
@@ -219,8 +219,8 @@ private slots:
     void portWalkIsBounded()
     {
         QTcpServer a, b;
-        QVERIFY(a.listen(QHostAddress(kServer), 18989));
-        QVERIFY(b.listen(QHostAddress(kServer), 18990));
+        QVERIFY2(a.listen(QHostAddress(kServer), 18989), qPrintable(a.errorString()));
+        QVERIFY2(b.listen(QHostAddress(kServer), 18990), qPrintable(b.errorString()));
         LegacyWebServer server;
         QVERIFY(!server.start(18989, 2, kServer));
         QVERIFY(!server.isRunning());

@@ -23,6 +23,7 @@ public:
     QByteArray lastRequest;
     int requests = 0;
     bool listen() { return server.listen(QHostAddress(kService), kServicePort); }
+    QString errorString() const { return server.errorString(); }
     PinService()
     {
         connect(&server, &QTcpServer::newConnection, this, [this] {
@@ -87,8 +88,8 @@ public:
 private slots:
     void initTestCase()
     {
-        QVERIFY(service.listen());
-        QVERIFY(receiver.listening());
+        QVERIFY2(service.listen(), qPrintable(service.errorString()));
+        QVERIFY2(receiver.listening(), qPrintable(receiver.errorString()));
         receiver.answer({}, QByteArray());
         setService(QStringLiteral("http://%1:%2").arg(kService).arg(kServicePort));
     }

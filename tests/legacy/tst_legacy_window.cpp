@@ -146,7 +146,7 @@ private slots:
     void tableFromDiscoveryAndCast()
     {
         FakeReceiverProcess peer;
-        QVERIFY(peer.start(peerArgs(), peerNs));
+        QVERIFY2(peer.start(peerArgs(), peerNs), qPrintable(peer.failure()));
         MainWindow w;
         fillTable(w);
         // Several rounds later still one row.
@@ -173,7 +173,7 @@ private slots:
     void stopMirrorThenDropDoesNotReconnect()
     {
         FakeReceiverProcess peer;
-        QVERIFY(peer.start(peerArgs({"--stop-mirror", "2500"}), peerNs));
+        QVERIFY2(peer.start(peerArgs({"--stop-mirror", "2500"}), peerNs), qPrintable(peer.failure()));
         MainWindow w;
         fillTable(w);
         startCast(w, peer);
@@ -192,7 +192,7 @@ private slots:
     void castToATypedAddress()
     {
         FakeReceiverProcess peer;
-        QVERIFY(peer.start(peerArgs(), peerNs));
+        QVERIFY2(peer.start(peerArgs(), peerNs), qPrintable(peer.failure()));
         MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -218,7 +218,7 @@ private slots:
     void previewOfATypedAddressHidesTheWindow()
     {
         FakeReceiverProcess peer;
-        QVERIFY(peer.start(peerArgs({"--screencap", "pattern:320:180:7"}), peerNs));
+        QVERIFY2(peer.start(peerArgs({"--screencap", "pattern:320:180:7"}), peerNs), qPrintable(peer.failure()));
         MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -247,7 +247,7 @@ private slots:
     {
         const QString receiver = QStringLiteral("127.0.14.111");
         LoopbackPeer peer(receiver, 8121);
-        QVERIFY(peer.listening());
+        QVERIFY2(peer.listening(), qPrintable(peer.errorString()));
         peer.answer({}, QByteArray());
         const QString file = tmp.path() + QStringLiteral("/slides 1.pdf");
         QFile f(file);
@@ -308,7 +308,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QVariantList, args);
         FakeReceiverProcess peer;
-        QVERIFY(peer.start(peerArgs(), peerNs));
+        QVERIFY2(peer.start(peerArgs(), peerNs), qPrintable(peer.failure()));
         MainWindow w;
         fillTable(w);
         startCast(w, peer);

@@ -30,8 +30,16 @@ public:
                           QStringList{QStringLiteral("netns"), QStringLiteral("exec"), netns,
                                       QStringLiteral(FAKE_RECEIVER_PATH)} + all);
         }
-        return waitFor(QStringLiteral("ready"), timeoutMs) >= 0;
+        if (waitFor(QStringLiteral("ready"), timeoutMs) >= 0)
+            return true;
+        startFailure = describeFailure(timeoutMs);
+        qWarning("%s", qPrintable(startFailure));
+        return false;
     }
+
+    // Why the last start failed: the program's error lines, or that it gave
+    // no sign of life in time.
+    QString failure() const { return startFailure; }
 
     void stop()
     {
@@ -82,6 +90,25 @@ public:
     QByteArray errors() { return process.readAllStandardError(); }
 
 private:
+    QString describeFailure(int timeoutMs)
+    {
+        collect();
+        QStringList said;
+        for (const Line& l : lines) {
+            if (l.text.startsWith(QLatin1String("error")))
+                said << l.text;
+        }
+        const QString errors = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+        if (!errors.isEmpty())
+            said << errors;
+        QString what = process.state() == QProcess::NotRunning
+                           ? QStringLiteral("fake-receiver ended with status %1").arg(process.exitCode())
+                           : QStringLiteral("fake-receiver was not ready within %1 ms").arg(timeoutMs);
+        if (process.error() == QProcess::FailedToStart)
+            what = QStringLiteral("fake-receiver could not be run: %1").arg(process.errorString());
+        return said.isEmpty() ? what : what + QStringLiteral(": ") + said.join(QStringLiteral("; "));
+    }
+
     void collect()
     {
         buffer += process.readAllStandardOutput();
@@ -93,6 +120,7 @@ private:
     }
 
     QProcess process;
+    QString startFailure;
     QByteArray buffer;
     QElapsedTimer clock;
 };

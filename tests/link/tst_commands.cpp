@@ -123,7 +123,7 @@ void TestCommands::passwordQuery()
     QFETCH(int, maxMs);
     QFETCH(QByteArray, received);
     CommandPeer peer;
-    QVERIFY(peer.listen(QHostAddress(kPeer)));
+    QVERIFY2(peer.listen(QHostAddress(kPeer)), qPrintable(peer.errorString()));
     peer.setPasswordAnswer(CommandPeer::PasswordAnswer(mode));
     peer.setPasswordReply(reply);
     peer.setReplySplit(splitAt, 200);
@@ -139,7 +139,7 @@ void TestCommands::passwordQuery()
 void TestCommands::greetingWithVersion()
 {
     CommandPeer peer;
-    QVERIFY(peer.listen(QHostAddress(kPeer)));
+    QVERIFY2(peer.listen(QHostAddress(kPeer)), qPrintable(peer.errorString()));
     QCOMPARE(runExchange([] { return CommandExchanges::doWork_Connect_sayHello(kPeer); }), 0);
     QTRY_COMPARE(peer.connectionBytes().value(0),
                  QByteArray("reportVer\r\n1\r\n\r\nsayHello\r\nOffice-PC\r\n2\r\n\r\n"));
@@ -152,7 +152,7 @@ void TestCommands::greetingWithVersion()
 void TestCommands::farewell()
 {
     CommandPeer peer;
-    QVERIFY(peer.listen(QHostAddress(kPeer)));
+    QVERIFY2(peer.listen(QHostAddress(kPeer)), qPrintable(peer.errorString()));
     QVERIFY(runExchange([] { return CommandExchanges::dowork_sayByeBye(kPeer); }));
     QTRY_COMPARE(peer.connectionBytes().value(0), QByteArray("sayByebye\r\nOffice-PC\r\n2\r\n\r\n"));
     QVERIFY(runExchange([] { return CommandExchanges::doWork_showServerUI(kPeer); }));
@@ -181,7 +181,7 @@ void TestCommands::greetingName()
     QCOMPARE(CommandChannel::greetingName(), sent);
 
     CommandPeer peer;
-    QVERIFY(peer.listen(QHostAddress(kPeer)));
+    QVERIFY2(peer.listen(QHostAddress(kPeer)), qPrintable(peer.errorString()));
     QCOMPARE(runExchange([] { return CommandExchanges::dowork_CheckIP(kPeer); }), 0);
     QVERIFY(runExchange([] { return CommandExchanges::dowork_sayByeBye(kPeer); }));
     QCOMPARE(runExchange([] { return CommandExchanges::doWork_Connect_sayHello(kPeer); }), 0);

@@ -60,8 +60,8 @@ void TestDiscovery::initTestCase()
 void TestDiscovery::probesOnBothPortsEachCycle()
 {
     FakeReceiverProcess peer;
-    QVERIFY(peer.start({"--channels", "discovery", "--discovery-reply", "off", "--discovery-alt-reply", "off"},
-                       peerNs));
+    QVERIFY2(peer.start({"--channels", "discovery", "--discovery-reply", "off", "--discovery-alt-reply", "off"},
+                       peerNs), qPrintable(peer.failure()));
     Batches got;
     desktop_mdns mdns;
     connect(&mdns, &desktop_mdns::notifyResults, &got, [&got](void* d) { got.take(d); });
@@ -81,15 +81,16 @@ void TestDiscovery::probesOnBothPortsEachCycle()
     QList<qint64> mainTimes, altTimes;
     for (const auto& l : peer.linesStartingWith("probe")) {
         const QStringList f = l.text.split(' ');
-        QCOMPARE(f.size(), 4);
+        QCOMPARE(f.size(), 5);
+        const qint64 at = f.at(4).toLongLong();  // when the fake receiver got it
         QCOMPARE(f.at(2), hostIp);  // sent from this namespace's address
         if (f.at(1) == "48689") {
             QCOMPARE(f.at(3), mainHex);
-            mainTimes << l.ms;
+            mainTimes << at;
         } else {
             QCOMPARE(f.at(1), QStringLiteral("48695"));
             QCOMPARE(f.at(3), altHex);
-            altTimes << l.ms;
+            altTimes << at;
         }
     }
     QVERIFY(altTimes.size() >= 2);
@@ -133,7 +134,7 @@ void TestDiscovery::answersBecomeRecords()
 {
     QFETCH(QStringList, args);
     FakeReceiverProcess peer;
-    QVERIFY(peer.start(QStringList{"--channels", "discovery"} + args, peerNs));
+    QVERIFY2(peer.start(QStringList{"--channels", "discovery"} + args, peerNs), qPrintable(peer.failure()));
     Batches got;
     desktop_mdns mdns;
     connect(&mdns, &desktop_mdns::notifyResults, &got, [&got](void* d) { got.take(d); });
@@ -171,7 +172,7 @@ void TestDiscovery::badAnswersAreDropped()
 {
     QFETCH(QStringList, args);
     FakeReceiverProcess peer;
-    QVERIFY(peer.start(QStringList{"--channels", "discovery"} + args, peerNs));
+    QVERIFY2(peer.start(QStringList{"--channels", "discovery"} + args, peerNs), qPrintable(peer.failure()));
     Batches got;
     desktop_mdns mdns;
     connect(&mdns, &desktop_mdns::notifyResults, &got, [&got](void* d) { got.take(d); });
@@ -191,7 +192,8 @@ void TestDiscovery::foundReceiverIsGreeted()
 {
     saveDeviceName(QStringLiteral("Office-PC"));
     FakeReceiverProcess peer;
-    QVERIFY(peer.start({"--channels", "discovery,command", "--name", "Room 9", "--features", "10000"}, peerNs));
+    QVERIFY2(peer.start({"--channels", "discovery,command", "--name", "Room 9", "--features", "10000"}, peerNs),
+             qPrintable(peer.failure()));
     Batches got;
     desktop_mdns mdns;
     connect(&mdns, &desktop_mdns::notifyResults, &got, [&got](void* d) { got.take(d); });

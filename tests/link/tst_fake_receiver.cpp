@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
@@ -45,6 +46,8 @@ private slots:
     void commandLineOverridesScenario();
     void badOptionsAreRefused_data();
     void badOptionsAreRefused();
+    void takenPortIsNamed_data();
+    void takenPortIsNamed();
     void moderatorServiceScriptAndCommands();
 };
 
@@ -58,7 +61,7 @@ void TestFakeReceiver::scenarioRunsEveryChannel()
                                        "input = 200:move 960 540\n"
                                        "input = 250:hex 0401000000000041\n");
     FakeReceiverProcess peer;
-    QVERIFY(peer.start(kChannels + QStringList{"--scenario", path}));
+    QVERIFY2(peer.start(kChannels + QStringList{"--scenario", path}), qPrintable(peer.failure()));
 
     QCOMPARE(checkIp(), 7);
     const int closed = peer.waitFor("command-closed 0", 3000);
@@ -96,7 +99,7 @@ void TestFakeReceiver::commandLineOverridesScenario()
     QFETCH(QStringList, args);
     const QString path = writeScenario("password\n");
     FakeReceiverProcess peer;
-    QVERIFY(peer.start(kChannels + QStringList{"--scenario", path} + args));
+    QVERIFY2(peer.start(kChannels + QStringList{"--scenario", path} + args), qPrintable(peer.failure()));
     QTEST(checkIp(), "status");
 }
 
@@ -119,6 +122,35 @@ void TestFakeReceiver::badOptionsAreRefused()
     QVERIFY(p.readAllStandardOutput().startsWith("error"));
 }
 
+void TestFakeReceiver::takenPortIsNamed_data()
+{
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<int>("port");
+    QTest::newRow("command") << "command" << 8121;
+    QTest::newRow("state") << "state" << 52030;
+    QTest::newRow("reverse") << "reverse" << 52020;
+    QTest::newRow("session") << "session" << 51040;
+    QTest::newRow("video") << "video" << 51030;
+    QTest::newRow("moderator") << "moderator" << 57395;
+}
+
+// A port someone else holds: the program ends at once and says which port
+// and why, and a test that started it fails with those words.
+void TestFakeReceiver::takenPortIsNamed()
+{
+    QFETCH(QString, channel);
+    QFETCH(int, port);
+    QTcpServer holder;
+    QVERIFY2(holder.listen(QHostAddress(kAddress), quint16(port)), qPrintable(holder.errorString()));
+    FakeReceiverProcess peer;
+    QVERIFY(!peer.start({"--address", kAddress, "--channels", channel}));
+    const QString where = QStringLiteral("cannot listen on %1:%2: ").arg(kAddress).arg(port);
+    QVERIFY2(peer.failure().startsWith(QStringLiteral("fake-receiver ended with status 1: error ")),
+             qPrintable(peer.failure()));
+    QVERIFY2(peer.failure().contains(where + QStringLiteral("The bound address is already in use")),
+             qPrintable(peer.failure()));
+}
+
 void TestFakeReceiver::moderatorServiceScriptAndCommands()
 {
     // Timed texts from the scenario, one document split over two of them.
@@ -127,7 +159,8 @@ void TestFakeReceiver::moderatorServiceScriptAndCommands()
                                        "moderator-send = 300:{\"becomeHo\n"
                                        "moderator-send = 600:st\":true}\\n\n");
     FakeReceiverProcess peer;
-    QVERIFY(peer.start(kChannels + QStringList{"--scenario", path, "--moderator-heartbeat", "ignore"}));
+    QVERIFY2(peer.start(kChannels + QStringList{"--scenario", path, "--moderator-heartbeat", "ignore"}),
+             qPrintable(peer.failure()));
     QTcpSocket s;
     s.connectToHost(QHostAddress(kAddress), 57395);
     QVERIFY(s.waitForConnected(3000));

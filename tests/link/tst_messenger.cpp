@@ -282,7 +282,7 @@ private slots:
     {
         logLines.clear();
         QTcpServer server;
-        QVERIFY(server.listen(QHostAddress(kRaw), 0));
+        QVERIFY2(server.listen(QHostAddress(kRaw), 0), qPrintable(server.errorString()));
         Messenger m(kRaw, server.serverPort());
         Recorder r(&m);
         m.sendinfo();
@@ -325,7 +325,7 @@ private slots:
     void helloAndHeartbeatOnTheWire()
     {
         Service service;
-        QVERIFY(service.peer.listen(QHostAddress(kService), 0));
+        QVERIFY2(service.peer.listen(QHostAddress(kService), 0), qPrintable(service.peer.errorString()));
         Messenger m(kService, service.peer.port());
         Recorder r(&m);
         m.sendinfo();
@@ -369,7 +369,7 @@ private slots:
     {
         Service service;
         service.peer.setAnswerHeartbeats(false);
-        QVERIFY(service.peer.listen(QHostAddress(kService), 0));
+        QVERIFY2(service.peer.listen(QHostAddress(kService), 0), qPrintable(service.peer.errorString()));
         Messenger m(kService, service.peer.port());
         Recorder r(&m);
         QElapsedTimer t;
@@ -390,7 +390,7 @@ private slots:
     void killedServiceIsNoticedWithinASecond()
     {
         auto* service = new Service;
-        QVERIFY(service->peer.listen(QHostAddress(kService), 0));
+        QVERIFY2(service->peer.listen(QHostAddress(kService), 0), qPrintable(service->peer.errorString()));
         Messenger m(kService, service->peer.port());
         Recorder r(&m);
         m.sendinfo();

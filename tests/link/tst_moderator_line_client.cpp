@@ -54,7 +54,7 @@ private slots:
     {
         PendingModeratorRequests p;
         QTcpServer probe;  // a port just given up: nobody listens there
-        QVERIFY(probe.listen(QHostAddress(kNobody), 0));
+        QVERIFY2(probe.listen(QHostAddress(kNobody), 0), qPrintable(probe.errorString()));
         const quint16 closed = probe.serverPort();
         probe.close();
         CheckACKManager m(&p, closed);
@@ -67,7 +67,7 @@ private slots:
     void loopSendsPendingLinesAndReadsReplies()
     {
         QTcpServer server;
-        QVERIFY(server.listen(QHostAddress(kService), 0));
+        QVERIFY2(server.listen(QHostAddress(kService), 0), qPrintable(server.errorString()));
         PendingModeratorRequests p;
         p.setAcceptHost(true);
         p.setClientAction(3, QStringLiteral("198.18.0.5\",\"x\":\"y"), 0);

@@ -129,8 +129,8 @@ private slots:
         refuses.setPin(QStringLiteral("000000"));
         accepts.setPin(pin);
         accepts.setFeatures(QStringLiteral("10040"));
-        QVERIFY(refuses.listen(QHostAddress(kRefuses)));
-        QVERIFY(accepts.listen(QHostAddress(kAccepts)));
+        QVERIFY2(refuses.listen(QHostAddress(kRefuses)), qPrintable(refuses.errorString()));
+        QVERIFY2(accepts.listen(QHostAddress(kAccepts)), qPrintable(accepts.errorString()));
         const PinCheckResult r = runCheck({kNobody, kRefuses, kAccepts, kRefuses}, pin);
         QCOMPARE(r.status, 0);
         QCOMPARE(r.address, kAccepts);
@@ -152,7 +152,7 @@ private slots:
         peer.setPin(pin);
         peer.setFeatures(QStringLiteral("10000"));
         peer.setReplySplit(3, 200);  // "suc" ... "cess"; "mod" ... "el=TQ-100 sn=10000"
-        QVERIFY(peer.listen(QHostAddress(kAccepts)));
+        QVERIFY2(peer.listen(QHostAddress(kAccepts)), qPrintable(peer.errorString()));
         const PinCheckResult r = runCheck({kAccepts}, pin);
         QCOMPARE(r.status, 0);
         QCOMPARE(r.featureText, QStringLiteral("10000"));
@@ -162,7 +162,7 @@ private slots:
     {
         CommandPeer refuses;
         refuses.setPin(QStringLiteral("000000"));
-        QVERIFY(refuses.listen(QHostAddress(kRefuses)));
+        QVERIFY2(refuses.listen(QHostAddress(kRefuses)), qPrintable(refuses.errorString()));
         qint64 ms = 0;
         const PinCheckResult r = runCheck({kRefuses, kNobody}, QStringLiteral("123456"), &ms);
         QCOMPARE(r.status, 1);
@@ -177,7 +177,7 @@ private slots:
     void badPinSendsNothing()
     {
         CommandPeer peer;
-        QVERIFY(peer.listen(QHostAddress(kAccepts)));
+        QVERIFY2(peer.listen(QHostAddress(kAccepts)), qPrintable(peer.errorString()));
         QCOMPARE(runCheck({kAccepts}, QStringLiteral("12345")).status, 1);
         QCOMPARE(peer.connectionCount(), 0);
     }

@@ -45,12 +45,15 @@ struct Rig {
     std::unique_ptr<pointercontrl> control;
 
     QString peer = kPeer;
+    QString failure;  // why start() said no
 
     bool start(Screens screens = Screens(), bool appMode = false, bool service = false,
                const QString& keyboard = QStringLiteral("true"))
     {
-        if (!writer.listen(QHostAddress(peer)))
+        if (!writer.listen(QHostAddress(peer))) {
+            failure = writer.errorString();
             return false;
+        }
         pointercontrl::Backends b;
         auto log = this->log;
         b.makeInjector = [log, screens] {
@@ -60,7 +63,10 @@ struct Rig {
         b.keyboardCommand = keyboard;
         b.forwardHost = kService;
         control = std::make_unique<pointercontrl>(peer, appMode, 0, b);
-        return QTest::qWaitFor([this] { return writer.clientCount() == 1; }, 3000);
+        if (QTest::qWaitFor([this] { return writer.clientCount() == 1; }, 3000))
+            return true;
+        failure = QStringLiteral("%1 senders connected to %2 within 3 s, not one").arg(writer.clientCount()).arg(peer);
+        return false;
     }
     // Sends and waits until `calls` injections were recorded (and a little
     // longer, so that extra ones would show).
@@ -177,7 +183,7 @@ void TestReverse::pointer()
     Screens s;
     s.primary = primary;
     s.second = second;
-    QVERIFY(rig.start(s));
+    QVERIFY2(rig.start(s), qPrintable(rig.failure));
     QCOMPARE(rig.send(message, calls.size()), calls);
 }
 
@@ -207,7 +213,7 @@ void TestReverse::keys()
     QFETCH(QByteArray, message);
     QFETCH(QStringList, calls);
     Rig rig;
-    QVERIFY(rig.start());
+    QVERIFY2(rig.start(), qPrintable(rig.failure));
     QCOMPARE(rig.send(message, calls.size()), calls);
 }
 
@@ -217,7 +223,7 @@ void TestReverse::applicationWindowMode()
     Screens s;
     s.touch = true;
     // Mouse and touch stay with the receiver's view; keys still type here.
-    QVERIFY(rig.start(s, true, true));
+    QVERIFY2(rig.start(s, true, true), qPrintable(rig.failure));
     const QByteArray all = W::mouseBigEndian(3, 960, 540) + W::mouseLittleEndian(2, 1, 1) + W::touch(0, 5, 5) +
                            W::key(true, 0x41) + W::unicode(0x20AC);
     QCOMPARE(rig.send(all, 2), QStringList({"char 41 press", "unicode 20ac"}));
@@ -243,8 +249,8 @@ void TestReverse::forwarding()
     QFETCH(bool, forwarded);
     saveExtendScreenEnable(extend);
     QUdpSocket first, second;
-    QVERIFY(first.bind(QHostAddress(kService), PORT_INPUT_SERVICE_FIRST));
-    QVERIFY(second.bind(QHostAddress(kService), PORT_INPUT_SERVICE_SECOND));
+    QVERIFY2(first.bind(QHostAddress(kService), PORT_INPUT_SERVICE_FIRST), qPrintable(first.errorString()));
+    QVERIFY2(second.bind(QHostAddress(kService), PORT_INPUT_SERVICE_SECOND), qPrintable(second.errorString()));
     QList<QPair<int, QByteArray>> arrivals;  // (port, datagram) in arrival order
     auto drain = [&arrivals](QUdpSocket* s, int port) {
         while (s->hasPendingDatagrams()) {
@@ -257,7 +263,7 @@ void TestReverse::forwarding()
     connect(&second, &QUdpSocket::readyRead, this, [&] { drain(&second, 51050); });
 
     Rig rig;
-    QVERIFY(rig.start(Screens(), appMode, service));
+    QVERIFY2(rig.start(Screens(), appMode, service), qPrintable(rig.failure));
     QTest::qWait(100);  // the service check is made right after the thread starts
     const QByteArray move = W::key(true, 0xFF0D);
     const QByteArray toggle = W::key(true, pointercontrl::kKeyboardToggleKeysym);
@@ -277,7 +283,7 @@ void TestReverse::forwarding()
 void TestReverse::partialAndBadStreams()
 {
     Rig rig;
-    QVERIFY(rig.start());
+    QVERIFY2(rig.start(), qPrintable(rig.failure));
     const QByteArray a = W::mouseBigEndian(3, 960, 540);
     const QByteArray b = W::key(true, 0x41);
     // 13 bytes: one message and five of the next.
@@ -319,7 +325,7 @@ void TestReverse::touch()
     Rig rig;
     Screens s;
     s.touch = true;
-    QVERIFY(rig.start(s));
+    QVERIFY2(rig.start(s), qPrintable(rig.failure));
     // First finger down at (100,200): lift the old contact, down, update.
     QCOMPARE(rig.send(W::touch(0, 100, 200), 3),
              QStringList({"touch 0:40000@0,0", "touch 0:10006@100,200", "touch 0:20006@100,200"}));
@@ -345,7 +351,7 @@ void TestReverse::touch()
     // Without a touch backend every touch message is ignored.
     Rig plain;
     plain.peer = QStringLiteral("127.0.61.23");
-    QVERIFY(plain.start());
+    QVERIFY2(plain.start(), qPrintable(plain.failure));
     QCOMPARE(plain.send(W::touch(0, 100, 200) + W::touch(2, 1, 1) + W::touch(3, 1, 1), 0), QStringList());
 }
 
@@ -361,7 +367,7 @@ void TestReverse::mousePause()
         }
     } pauses;
     Rig rig;
-    QVERIFY(rig.start());
+    QVERIFY2(rig.start(), qPrintable(rig.failure));
     rig.control->setMouseObject(&pauses);
     rig.send(W::mouseBigEndian(5, 1, 1) + W::mouseBigEndian(1, 1, 1) + W::mouseBigEndian(3, 1, 1), 3);
     rig.control->setMouseObject(nullptr);
@@ -385,7 +391,7 @@ void TestReverse::keyboardToggle()
 
     Rig rig;
     // The toggle acts here even while everything else is forwarded.
-    QVERIFY(rig.start(Screens(), false, true, command));
+    QVERIFY2(rig.start(Screens(), false, true, command), qPrintable(rig.failure));
     const QByteArray press = W::key(true, pointercontrl::kKeyboardToggleKeysym);
     const QByteArray release = W::key(false, pointercontrl::kKeyboardToggleKeysym);
     rig.writer.send(press + release);
@@ -432,7 +438,7 @@ void TestReverse::heldInputLetGo()
     QFETCH(QString, ending);
     QFETCH(QStringList, releases);
     Rig rig;
-    QVERIFY(rig.start());
+    QVERIFY2(rig.start(), qPrintable(rig.failure));
     const int pressCalls = presses.size() / 8;
     QCOMPARE(rig.send(presses, pressCalls).size(), pressCalls);
     if (ending == QLatin1String("channel closes")) {
@@ -461,7 +467,7 @@ void TestReverse::heldInputLetGo()
 void TestReverse::wheelFlood()
 {
     Rig rig;
-    QVERIFY(rig.start());
+    QVERIFY2(rig.start(), qPrintable(rig.failure));
     QElapsedTimer t;
     t.start();
     QByteArray flood;

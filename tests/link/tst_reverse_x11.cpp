@@ -98,7 +98,7 @@ private:
 void TestReverseX11::initTestCase()
 {
     writer = new ReverseWriter(this);
-    QVERIFY(writer->listen(QHostAddress(kPeer)));
+    QVERIFY2(writer->listen(QHostAddress(kPeer)), qPrintable(writer->errorString()));
     pointercontrl::Backends b;
     b.serviceRunning = [] { return false; };
     control = new pointercontrl(kPeer, false, 0, b);
@@ -212,7 +212,7 @@ void TestReverseX11::nothingStaysHeld()
     QFETCH(bool, closeChannel);
     const QString peer = QStringLiteral("127.0.61.32");
     ReverseWriter w;
-    QVERIFY(w.listen(QHostAddress(peer)));
+    QVERIFY2(w.listen(QHostAddress(peer)), qPrintable(w.errorString()));
     pointercontrl::Backends b;
     b.serviceRunning = [] { return false; };
     auto* c = new pointercontrl(peer, false, 0, b);
@@ -246,21 +246,23 @@ void TestReverseX11::wheelFlood()
     QByteArray flood;
     for (int i = 0; i < 3000; ++i)
         flood += W::mouseBigEndian(8, quint16(c.x()), quint16(c.y()), 0xFFFF);
-    writer->send(flood);
-    QTest::qWait(1500);
-    // A loaded machine may still be reading the flood: wait until no notch
-    // came for 300 ms (a limiter that queued would go on for 50 s).
-    int seen = w.up;
-    for (QElapsedTimer quiet; t.elapsed() < 6000;) {
-        quiet.start();
-        while (quiet.elapsed() < 300 && w.up == seen)
-            QTest::qWait(20);
-        if (w.up == seen)
-            break;
+    // A move after the flood: messages are handled in order, so once the
+    // pointer is there the whole flood has been through the limiter, however
+    // loaded the machine (a limiter that queued would take 50 s).
+    const QPoint marker(1500, 900);
+    writer->send(flood + W::mouseBigEndian(3, quint16(marker.x()), quint16(marker.y())));
+    QTRY_COMPARE_WITH_TIMEOUT(QCursor::pos(), marker, 20000);
+    const qint64 elapsed = t.elapsed();
+    // The notches came before the move and are queued here by now: take
+    // them in.
+    int seen = -1;
+    for (int round = 0; round < 100 && seen != w.up; ++round) {
         seen = w.up;
+        QCursor::pos();
+        QTest::qWait(50);
     }
     // What the limits allow: one second's worth at once, then the refill.
-    const qint64 bound = WheelLimiter::kMaxNotchesPerSecond * (2 + t.elapsed() / 1000);
+    const qint64 bound = WheelLimiter::kMaxNotchesPerSecond * (2 + elapsed / 1000);
     QVERIFY2(seen > 0 && seen <= bound, qPrintable(QStringLiteral("%1 notches, bound %2").arg(seen).arg(bound)));
     // And nothing keeps scrolling after the flood.
     QTest::qWait(1000);

@@ -65,7 +65,7 @@ void TestState::flood()
     writer.setFlood(2000, QByteArrayLiteral("STOP_MIRROR"));
     qint64 floodBytes = -1;
     connect(&writer, &StateWriter::floodEnded, this, [&floodBytes](qint64 n) { floodBytes = n; });
-    QVERIFY(writer.listen(QHostAddress(kPeer)));
+    QVERIFY2(writer.listen(QHostAddress(kPeer)), qPrintable(writer.errorString()));
     const qint64 rssBefore = residentKiB();
     auto* listener = new MirrorStateManager(kPeer);
     qint64 rssPeak = 0;
@@ -115,7 +115,7 @@ void TestState::messages()
 {
     QFETCH(QList<QByteArray>, writes);
     StateWriter writer;
-    QVERIFY(writer.listen(QHostAddress(kPeer)));
+    QVERIFY2(writer.listen(QHostAddress(kPeer)), qPrintable(writer.errorString()));
     int delay = 100;
     for (const QByteArray& w : writes) {
         writer.addWrite(delay, w);
@@ -144,7 +144,7 @@ void TestState::messages()
 void TestState::resetByOwner()
 {
     StateWriter writer;
-    QVERIFY(writer.listen(QHostAddress(kPeer)));
+    QVERIFY2(writer.listen(QHostAddress(kPeer)), qPrintable(writer.errorString()));
     MirrorStateManager listener(kPeer);
     QTRY_COMPARE(writer.clientCount(), 1);
     writer.send("STOP_MIRROR");

@@ -81,7 +81,7 @@ class TestModeratorE2E : public QObject {
     // link has said hello.
     void connectTo(Halvu_MainWindow& w, FakeReceiverProcess& peer)
     {
-        QVERIFY(peer.start({"--name", "Room 9", "--features", "10000"}, peerNs));
+        QVERIFY2(peer.start({"--name", "Room 9", "--features", "10000"}, peerNs), qPrintable(peer.failure()));
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTRY_COMPARE_WITH_TIMEOUT(w.form()->listWidget_deviceList->count(), 1, 6000);

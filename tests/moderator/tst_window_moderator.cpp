@@ -420,7 +420,7 @@ private slots:
         Halvu_MainWindow w;
         connectWindow(w);
         QTcpServer receiver;
-        QVERIFY(receiver.listen(QHostAddress(QStringLiteral("127.0.0.1")), 8121));
+        QVERIFY2(receiver.listen(QHostAddress(QStringLiteral("127.0.0.1")), 8121), qPrintable(receiver.errorString()));
         w.startShowServerUIThread(false);
         QVERIFY(!receiver.waitForNewConnection(300));
         w.startShowServerUIThread(true);

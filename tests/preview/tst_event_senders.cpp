@@ -169,7 +169,7 @@ private slots:
     void sentInOrder()
     {
         CommandPeer peer;
-        QVERIFY(peer.listen(kReceiver, 8121));
+        QVERIFY2(peer.listen(kReceiver, 8121), qPrintable(peer.errorString()));
         QWidget w;
         w.resize(960, 540);
         desktop_eventhelper s(kReceiver.toString());
@@ -213,7 +213,7 @@ private slots:
     {
         QFETCH(int, settleMs);
         CommandPeer peer;
-        QVERIFY(peer.listen(kReceiver, 8121));
+        QVERIFY2(peer.listen(kReceiver, 8121), qPrintable(peer.errorString()));
         AnnoSender s(kReceiver.toString());
         s.startThread();
         s.sendDrawState(true);
@@ -259,7 +259,7 @@ private slots:
     {
         desktop_eventhelper s(QStringLiteral("localhost"));
         QTcpServer watch;
-        QVERIFY(watch.listen(QHostAddress(QStringLiteral("127.0.0.1")), 8121));
+        QVERIFY2(watch.listen(QHostAddress(QStringLiteral("127.0.0.1")), 8121), qPrintable(watch.errorString()));
         s.startThread();
         s.sendKeyEvent(4);
         QTest::qWait(200);
@@ -272,7 +272,7 @@ private slots:
     void receiverStopsReading()
     {
         QTcpServer server;
-        QVERIFY(server.listen(kReceiver, 8121));
+        QVERIFY2(server.listen(kReceiver, 8121), qPrintable(server.errorString()));
         desktop_eventhelper s(kReceiver.toString());
         s.startThread();
         QTRY_VERIFY(server.hasPendingConnections());

@@ -24,9 +24,9 @@ private slots:
     {
         ip = qEnvironmentVariable("LUMIVEX_IP_PEER");
         QVERIFY2(!ip.isEmpty(), "needs the namespace harness");
-        QVERIFY(peer.start({"--address", ip, "--screencap", "pattern:640:360:21,pattern:640:360:22", "--http",
+        QVERIFY2(peer.start({"--address", ip, "--screencap", "pattern:640:360:21,pattern:640:360:22", "--http",
                             "picture", "--http-picture", "pattern:1280:720:5"},
-                           qEnvironmentVariable("LUMIVEX_NS_PEER")));
+                           qEnvironmentVariable("LUMIVEX_NS_PEER")), qPrintable(peer.failure()));
     }
 
     void pictures_data()

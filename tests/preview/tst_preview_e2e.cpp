@@ -180,7 +180,8 @@ private slots:
     void screenMirrorShowsTheReceiverAndSendsTouchAndKeys()
     {
         FakeReceiverProcess peer;
-        QVERIFY(peer.start(QStringList{"--name", "Screen Room", "--features", "0"} + pictureArgs, peerNs));
+        QVERIFY2(peer.start(QStringList{"--name", "Screen Room", "--features", "0"} + pictureArgs, peerNs),
+                 qPrintable(peer.failure()));
         Halvu_MainWindow w;
         connectWindow(w);
         QVERIFY(click(w.form()->btn_preview));
@@ -258,7 +259,8 @@ private slots:
     void annotateDrawsOnTheReceiverAndClearAndCloseArrive()
     {
         FakeReceiverProcess peer;
-        QVERIFY(peer.start(QStringList{"--name", "Board Room", "--features", "0"} + pictureArgs, peerNs));
+        QVERIFY2(peer.start(QStringList{"--name", "Board Room", "--features", "0"} + pictureArgs, peerNs),
+                 qPrintable(peer.failure()));
         Halvu_MainWindow w;
         connectWindow(w);
         QVERIFY(click(w.form()->btn_anno));
@@ -494,9 +496,9 @@ private slots:
         QFETCH(QString, faults);
         QFETCH(bool, pictureFirst);
         FakeReceiverProcess peer;
-        QVERIFY(peer.start(QStringList{"--name", "Broken Room", "--features", "0", "--screencap-faults", faults} +
+        QVERIFY2(peer.start(QStringList{"--name", "Broken Room", "--features", "0", "--screencap-faults", faults} +
                                pictureArgs,
-                           peerNs));
+                           peerNs), qPrintable(peer.failure()));
         Halvu_MainWindow w;
         connectWindow(w);
         QVERIFY(click(w.form()->btn_preview));
@@ -539,7 +541,8 @@ private slots:
         QFETCH(QString, shot);
         QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)).removeRecursively();
         FakeReceiverProcess peer;
-        QVERIFY(peer.start(QStringList{"--name", "Shot Room", "--features", "0"} + pictureArgs + http, peerNs));
+        QVERIFY2(peer.start(QStringList{"--name", "Shot Room", "--features", "0"} + pictureArgs + http, peerNs),
+                 qPrintable(peer.failure()));
         Halvu_MainWindow w;
         connectWindow(w);
         QVERIFY(click(w.form()->btn_preview));

@@ -60,7 +60,7 @@ private slots:
         shot = new desktop_screenshot(preview.get());
         shot->setReceiverAddress(kReceiver);
         server = std::make_unique<ScreenshotServer>();
-        QVERIFY(server->listen(QHostAddress(kReceiver), 8000));
+        QVERIFY2(server->listen(QHostAddress(kReceiver), 8000), qPrintable(server->errorString()));
     }
 
     void cleanup()

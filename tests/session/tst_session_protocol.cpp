@@ -54,16 +54,18 @@ struct Connection {
     QTcpSocket socket;
     desktop_rtsp_protocol session{kPeerAddress.toString()};
 
+    QString failure;  // why open() said no
+
     bool open()
     {
-        QString error;
-        if (!peer.start(&error)) {
-            qWarning() << "fake receiver:" << error;
+        if (!peer.start(&failure))
             return false;
-        }
         session.hostFacts = fixedFacts;
         socket.connectToHost(kPeerAddress, PORT_SESSION);
-        return socket.waitForConnected(3000);
+        if (socket.waitForConnected(3000))
+            return true;
+        failure = QStringLiteral("no connection to the fake receiver: %1").arg(socket.errorString());
+        return false;
     }
     ~Connection()
     {
@@ -100,7 +102,7 @@ void SessionProtocolTest::init()
 void SessionProtocolTest::requestsOfOneSession()
 {
     Connection c;
-    QVERIFY(c.open());
+    QVERIFY2(c.open(), qPrintable(c.failure));
     setAspectRatio(3);
     saveDeviceName(QStringLiteral("Office PC"));
 
@@ -244,7 +246,7 @@ void SessionProtocolTest::audioSetupAnswer()
         c.peer.setCustomAnswer(QStringLiteral("SETUP audio"), custom);
     else
         c.peer.setAnswer(QStringLiteral("SETUP audio"), PeerAnswer(answer));
-    QVERIFY(c.open());
+    QVERIFY2(c.open(), qPrintable(c.failure));
 
     QElapsedTimer clock;
     clock.start();
@@ -280,7 +282,7 @@ void SessionProtocolTest::heartbeat()
     Connection c;
     c.peer.setCustomAnswer(QStringLiteral("SETUP audio"), setupAnswer);
     c.peer.setAnswer(QStringLiteral("OPTIONS"), PeerAnswer(answer));
-    QVERIFY(c.open());
+    QVERIFY2(c.open(), qPrintable(c.failure));
     c.session.sendAudioSetup(&c.socket);
     QCOMPARE(c.session.dataPort, 5000);
     QElapsedTimer clock;

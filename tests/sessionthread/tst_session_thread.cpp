@@ -142,8 +142,8 @@ private slots:
         peer.setPorts(0, 0);
         VideoSink video;
         if (reachable) {
-            QVERIFY(peer.start());
-            QVERIFY(video.listen(QHostAddress(QString::fromLatin1(kPeer))));
+            QVERIFY2(peer.start(), qPrintable(peer.errorString()));
+            QVERIFY2(video.listen(QHostAddress(QString::fromLatin1(kPeer))), qPrintable(video.errorString()));
         }
         const int before = screenSaver.inhibits;
         Cast cast(kPeer);
@@ -164,11 +164,11 @@ private slots:
     {
         SessionPeer peer(QHostAddress(QString::fromLatin1(kPeer)));
         RtpSink sound(QHostAddress(QString::fromLatin1(kPeer)));
-        QVERIFY(sound.start());
+        QVERIFY2(sound.start(), qPrintable(sound.errorString()));
         peer.setPorts(sound.port(), sound.port() + 1);
-        QVERIFY(peer.start());
+        QVERIFY2(peer.start(), qPrintable(peer.errorString()));
         VideoSink video;
-        QVERIFY(video.listen(QHostAddress(QString::fromLatin1(kPeer))));
+        QVERIFY2(video.listen(QHostAddress(QString::fromLatin1(kPeer))), qPrintable(video.errorString()));
 
         Cast cast(kPeer);
         QElapsedTimer t;
@@ -217,7 +217,7 @@ private slots:
         peer->setPorts(0, 0);  // no data port: video only
         QVERIFY(peer->start());
         VideoSink video;
-        QVERIFY(video.listen(QHostAddress(QString::fromLatin1(kPeer))));
+        QVERIFY2(video.listen(QHostAddress(QString::fromLatin1(kPeer))), qPrintable(video.errorString()));
         Cast cast(kPeer);
         cast.rtsp->startRTSP();
         QTRY_COMPARE_WITH_TIMEOUT(cast.codes(), QList<int>{0}, 10000);
@@ -236,7 +236,7 @@ private slots:
     {
         SessionPeer peer(QHostAddress(QString::fromLatin1(kPeer)));
         peer.setPorts(0, 0);
-        QVERIFY(peer.start());
+        QVERIFY2(peer.start(), qPrintable(peer.errorString()));
         Cast cast(kPeer);  // nobody listens on the video port
         QElapsedTimer t;
         t.start();
@@ -279,9 +279,9 @@ private slots:
     {
         SessionPeer peer(QHostAddress(QString::fromLatin1(kPeer)));
         peer.setPorts(0, 0);
-        QVERIFY(peer.start());
+        QVERIFY2(peer.start(), qPrintable(peer.errorString()));
         VideoSink video;
-        QVERIFY(video.listen(QHostAddress(QString::fromLatin1(kPeer))));
+        QVERIFY2(video.listen(QHostAddress(QString::fromLatin1(kPeer))), qPrintable(video.errorString()));
         Cast cast(kPeer);
         cast.rtsp->startRTSP();
         QTRY_COMPARE_WITH_TIMEOUT(cast.codes(), QList<int>{0}, 10000);
@@ -303,9 +303,9 @@ private slots:
     {
         SessionPeer peer(QHostAddress(QString::fromLatin1(kPeer)));
         peer.setPorts(0, 0);
-        QVERIFY(peer.start());
+        QVERIFY2(peer.start(), qPrintable(peer.errorString()));
         VideoSink video;
-        QVERIFY(video.listen(QHostAddress(QString::fromLatin1(kPeer))));
+        QVERIFY2(video.listen(QHostAddress(QString::fromLatin1(kPeer))), qPrintable(video.errorString()));
         Cast cast(kPeer);
         QVERIFY(!cast.rtsp->isMirrorPaused());  // nothing to pause yet
         cast.rtsp->pauseMirror();

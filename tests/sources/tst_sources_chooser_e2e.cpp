@@ -127,7 +127,8 @@ private slots:
         scene.send("sync");
 
         FakeReceiverProcess peer;
-        QVERIFY(peer.start({"--name", "Room 7", "--features", "0", "--save-frame", framePath()}, peerNs));
+        QVERIFY2(peer.start({"--name", "Room 7", "--features", "0", "--save-frame", framePath()}, peerNs),
+                 qPrintable(peer.failure()));
         Halvu_MainWindow w;
         w.move(40, 40);
         connectTo(w);
@@ -213,7 +214,8 @@ private slots:
         const unsigned long delta = scene.make("Delta", "normal", QRect(700, 300, 480, 270), "a040a0");
         QVERIFY(delta);
         FakeReceiverProcess peer;
-        QVERIFY(peer.start({"--name", "Room 6", "--features", "0", "--save-frame", framePath()}, peerNs));
+        QVERIFY2(peer.start({"--name", "Room 6", "--features", "0", "--save-frame", framePath()}, peerNs),
+                 qPrintable(peer.failure()));
         Halvu_MainWindow w;
         connectTo(w);
         ApplistWidget* chooser = openChooser(w);
@@ -252,7 +254,7 @@ private slots:
         QVERIFY(scene.isReady());
         QVERIFY(scene.make("Gamma", "normal", QRect(700, 300, 400, 300), "4060a0"));
         FakeReceiverProcess peer;
-        QVERIFY(peer.start({"--name", "Room 8", "--features", "0"}, peerNs));
+        QVERIFY2(peer.start({"--name", "Room 8", "--features", "0"}, peerNs), qPrintable(peer.failure()));
         Halvu_MainWindow w;
         connectTo(w);
         ApplistWidget* chooser = openChooser(w);

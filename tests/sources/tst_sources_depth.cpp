@@ -112,7 +112,7 @@ private slots:
         const int depth = QGuiApplication::primaryScreen()->depth();
         const QString address = QStringLiteral("127.0.13.%1").arg(100 + 2 * depth + (duplication ? 1 : 0));
         VideoSink sink;
-        QVERIFY(sink.listen(QHostAddress(address)));
+        QVERIFY2(sink.listen(QHostAddress(address)), qPrintable(sink.errorString()));
         desktop_namager sender(address, false, 0);
         sender.startMirror();
         QTRY_VERIFY_WITH_TIMEOUT(sink.decodedFrames() >= 5, 10000);

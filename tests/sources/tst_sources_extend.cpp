@@ -164,7 +164,7 @@ private slots:
 
         const QString peer = QStringLiteral("127.0.13.21");
         ReverseWriter writer;
-        QVERIFY(writer.listen(QHostAddress(peer)));
+        QVERIFY2(writer.listen(QHostAddress(peer)), qPrintable(writer.errorString()));
         pointercontrl::Backends b;
         b.serviceRunning = [] { return false; };
         pointercontrl control(peer, false, 0, b);
@@ -232,9 +232,9 @@ private slots:
         // The receiver clicks at the button's centre in its 1920 x 1080 space,
         // once the reverse channel has been up for a while.
         FakeReceiverProcess peer;
-        QVERIFY(peer.start({"--name", "Room 5", "--features", "0", "--save-frame", framePath, "--input",
+        QVERIFY2(peer.start({"--name", "Room 5", "--features", "0", "--save-frame", framePath, "--input",
                             "6000:move 450 660", "--input", "6500:click 450 660"},
-                           peerNs));
+                           peerNs), qPrintable(peer.failure()));
         Halvu_MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -304,7 +304,7 @@ private slots:
 
         const QString peer = QStringLiteral("127.0.13.20");
         ReverseWriter writer;
-        QVERIFY(writer.listen(QHostAddress(peer)));
+        QVERIFY2(writer.listen(QHostAddress(peer)), qPrintable(writer.errorString()));
         pointercontrl::Backends b;
         b.serviceRunning = [] { return false; };
         pointercontrl control(peer, false, 0, b);

@@ -8,12 +8,15 @@
 #include "platform/x11windows.h"
 #include "sources/scene.h"
 
+#include <QDir>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QtTest>
 
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <csignal>
 
 using platform::WindowId;
 
@@ -36,6 +39,40 @@ QImage frameOf(desktop_pwcapture& g, const QSize& size)
     return QImage(px, size.width(), size.height(), size.width() * 4, QImage::Format_RGB32).copy();
 }
 
+// The openbox of this test's display (0 when there is none).
+qint64 windowManagerPid()
+{
+    const QByteArray display = "DISPLAY=" + qgetenv("DISPLAY");
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "openbox"
+            && environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(display))
+            return pid.toLongLong();
+    }
+    return 0;
+}
+
+// Holds the window manager still for `ms`: requests wait until it goes on,
+// as on a loaded machine. Another process lets it go, so that it does even
+// while this thread waits; so does the end of the scope.
+struct SlowWindowManager {
+    qint64 pid = 0;
+    explicit SlowWindowManager(int ms)
+    {
+        if (ms <= 0 || (pid = windowManagerPid()) <= 0)
+            return;
+        ::kill(pid_t(pid), SIGSTOP);
+        QProcess::startDetached(QStringLiteral("sh"),
+                                {QStringLiteral("-c"), QStringLiteral("sleep %1; kill -CONT %2").arg(ms / 1000.0).arg(pid)});
+    }
+    ~SlowWindowManager()
+    {
+        if (pid > 0)
+            ::kill(pid_t(pid), SIGCONT);
+    }
+};
+
 } // namespace
 
 class TestSourcesWindows : public QObject {
@@ -45,6 +82,7 @@ private slots:
     void titlesAndIcons();
     void iconData_data();
     void iconData();
+    void minimiseAndBringBack_data();
     void minimiseAndBringBack();
     void coveredWindowIsCaptured();
     void vanishingAndOddSizes();
@@ -143,8 +181,18 @@ void TestSourcesWindows::iconData()
     QCOMPARE(img.size(), picked.isValid() ? picked : QSize(0, 0));
 }
 
+void TestSourcesWindows::minimiseAndBringBack_data()
+{
+    QTest::addColumn<int>("wmDelayMs");
+    QTest::newRow("window manager at once") << 0;
+    QTest::newRow("window manager late") << 600;
+}
+
+// Brought back means back when the call returns: a cast started right after
+// it must not find the window still minimised.
 void TestSourcesWindows::minimiseAndBringBack()
 {
+    QFETCH(int, wmDelayMs);
     Scene s;
     QVERIFY(s.isReady());
     const WindowId a = s.make("Gamma", "normal", QRect(200, 200, 300, 200), "4080c0");
@@ -153,8 +201,12 @@ void TestSourcesWindows::minimiseAndBringBack()
     QVERIFY(!platform::windowMinimized(a));
     s.send("iconify Gamma");
     QTRY_VERIFY_WITH_TIMEOUT(platform::windowMinimized(a), 3000);
-    QVERIFY(platform::activateWindow(a));
-    QTRY_VERIFY_WITH_TIMEOUT(!platform::windowMinimized(a), 3000);
+    {
+        SlowWindowManager slow(wmDelayMs);
+        QVERIFY(wmDelayMs == 0 || slow.pid > 0);
+        QVERIFY(platform::activateWindow(a));
+        QVERIFY(!platform::windowMinimized(a));
+    }
     QVERIFY(!platform::activateWindow(0x7ffffff)); // no such window
 }
 
@@ -243,7 +295,7 @@ void TestSourcesWindows::castSurvivesOddWindows()
     QVERIFY(w);
     QTRY_VERIFY_WITH_TIMEOUT(!platform::windowFrameRect(w).isEmpty(), 3000);
     VideoSink sink;
-    QVERIFY(sink.listen(QHostAddress(QStringLiteral("127.0.13.50"))));
+    QVERIFY2(sink.listen(QHostAddress(QStringLiteral("127.0.13.50"))), qPrintable(sink.errorString()));
     desktop_namager sender(QStringLiteral("127.0.13.50"), true, w);
     sender.startMirror();
     QTRY_VERIFY_WITH_TIMEOUT(sink.decodedFrames() >= 3, 5000);

@@ -13,9 +13,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -32,14 +35,32 @@ QString address(int n)
     return QStringLiteral("127.0.4.%1").arg(n);
 }
 
+// Binds a listening TCP socket on ip:port (SO_REUSEADDR) on `fd`; the
+// reason when it cannot.
+QString listenOn(int fd, const QString& ip, quint16 port, int backlog)
+{
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    inet_pton(AF_INET, ip.toLatin1().constData(), &a.sin_addr);
+    const int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, backlog) != 0)
+        return QStringLiteral("cannot listen on %1:%2: %3").arg(ip).arg(port).arg(QString::fromLocal8Bit(strerror(errno)));
+    return QString();
+}
+
+// The fake receiver and a sender aimed at it. A receiver that cannot listen
+// leaves `failure` saying why; the test checks it before it casts.
 struct Cast {
     VideoSink sink;
     desktop_namager* sender = nullptr;
+    QString failure;
 
     explicit Cast(int n, bool listen = true)
     {
-        if (listen)
-            QVERIFY(sink.listen(QHostAddress(address(n))));
+        if (listen && !sink.listen(QHostAddress(address(n))))
+            failure = sink.errorString();
         sender = new desktop_namager(address(n), false, 0);
         sender->setDrawCursor(true);
     }
@@ -57,17 +78,17 @@ struct Cast {
 struct SilentPort {
     int listener = -1;
     int fillers[2] = {-1, -1};
+    QString failure;
     explicit SilentPort(const QString& ip)
     {
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        failure = listenOn(listener, ip, PORT_VIDEO, 0);
+        if (!failure.isEmpty())
+            return;
         sockaddr_in a {};
         a.sin_family = AF_INET;
         a.sin_port = htons(PORT_VIDEO);
         inet_pton(AF_INET, ip.toLatin1().constData(), &a.sin_addr);
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        const int one = 1;
-        setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        if (bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener, 0) != 0)
-            qFatal("cannot listen on %s", qPrintable(ip));
         for (int& f : fillers) {
             f = socket(AF_INET, SOCK_STREAM, 0);
             fcntl(f, F_SETFL, O_NONBLOCK);
@@ -77,8 +98,10 @@ struct SilentPort {
     }
     ~SilentPort()
     {
-        for (int f : fillers)
-            close(f);
+        for (int f : fillers) {
+            if (f >= 0)
+                close(f);
+        }
         close(listener);
     }
 };
@@ -93,6 +116,8 @@ private slots:
     void restartSendsParameterSetsAndKeyFrame();
     void connectFailure_data();
     void connectFailure();
+    void takenPortIsReported_data();
+    void takenPortIsReported();
     void receiverClosesMidCast();
     void stopWhileReceiverStalls();
     void pauseSendsNothingUntilResume();
@@ -136,6 +161,7 @@ void TestVideoCast::knownPictureArrives()
     const QPoint pointer(800, 500);
     QCursor::setPos(pointer);
     Cast cast(1);
+    QVERIFY2(cast.failure.isEmpty(), qPrintable(cast.failure));
     cast.sender->startMirror();
     QTRY_VERIFY_WITH_TIMEOUT(cast.sink.decodedFrames() >= 25, 10000);
     QCOMPARE(cast.sender->status.load(), 0);
@@ -185,6 +211,7 @@ void TestVideoCast::knownPictureArrives()
 void TestVideoCast::restartSendsParameterSetsAndKeyFrame()
 {
     Cast cast(2);
+    QVERIFY2(cast.failure.isEmpty(), qPrintable(cast.failure));
     cast.sender->startMirror();
     QTRY_VERIFY_WITH_TIMEOUT(cast.frames() >= 10, 5000);
     cast.sender->stopMirror();
@@ -219,6 +246,7 @@ void TestVideoCast::connectFailure()
     QFETCH(int, minMs);
     QFETCH(int, maxMs);
     std::unique_ptr<SilentPort> port(silent ? new SilentPort(address(host)) : nullptr);
+    QVERIFY2(!port || port->failure.isEmpty(), qPrintable(port ? port->failure : QString()));
     Cast cast(host, false);
     QElapsedTimer t;
     t.start();
@@ -233,9 +261,36 @@ void TestVideoCast::connectFailure()
     QVERIFY(t.elapsed() < 200);
 }
 
+void TestVideoCast::takenPortIsReported_data()
+{
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("receiver") << false;
+    QTest::newRow("silent port") << true;
+}
+
+// A fixture whose port is already taken does not start, and says where and
+// why, so that its test fails with that reason.
+void TestVideoCast::takenPortIsReported()
+{
+    QFETCH(bool, silent);
+    QTcpServer holder;
+    QVERIFY2(holder.listen(QHostAddress(address(14)), PORT_VIDEO), qPrintable(holder.errorString()));
+    QString failure;
+    if (silent) {
+        SilentPort port(address(14));
+        failure = port.failure;
+    } else {
+        Cast cast(14);
+        failure = cast.failure;
+    }
+    QVERIFY2(failure.contains(QStringLiteral("127.0.4.14:51030")), qPrintable(failure));
+    QVERIFY2(failure.contains(QStringLiteral("already in use")), qPrintable(failure));
+}
+
 void TestVideoCast::receiverClosesMidCast()
 {
     Cast cast(5);
+    QVERIFY2(cast.failure.isEmpty(), qPrintable(cast.failure));
     cast.sender->startMirror();
     QTRY_VERIFY_WITH_TIMEOUT(cast.frames() >= 10, 5000);
     cast.sink.closeConnection();
@@ -251,15 +306,15 @@ void TestVideoCast::receiverClosesMidCast()
 // stop still ends the loop at once, with the rest of the packet unsent.
 void TestVideoCast::stopWhileReceiverStalls()
 {
-    sockaddr_in a {};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(PORT_VIDEO);
-    inet_pton(AF_INET, "127.0.4.11", &a.sin_addr);
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    const int small = 4096, one = 1;
-    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closeListener{listener};
+    const int small = 4096;
     setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small); // the accepted socket inherits it
-    QVERIFY(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(listener, 1) == 0);
+    const QString failure = listenOn(listener, address(11), PORT_VIDEO, 1);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
     Cast cast(11, false);
     cast.sender->startMirror();
@@ -273,12 +328,12 @@ void TestVideoCast::stopWhileReceiverStalls()
     QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
     QCOMPARE(cast.sender->status.load(), 0);
     close(peer);
-    close(listener);
 }
 
 void TestVideoCast::pauseSendsNothingUntilResume()
 {
     Cast cast(6);
+    QVERIFY2(cast.failure.isEmpty(), qPrintable(cast.failure));
     cast.sender->startMirror();
     QTRY_VERIFY_WITH_TIMEOUT(cast.frames() >= 5, 5000);
     cast.sender->pauseMirror();
@@ -314,6 +369,7 @@ void TestVideoCast::secureDesktop()
     QFETCH(bool, shown);
     QCursor::setPos(10, 1000);
     Cast cast(7);
+    QVERIFY2(cast.failure.isEmpty(), qPrintable(cast.failure));
     cast.sender->startMirror();
     QTRY_VERIFY_WITH_TIMEOUT(cast.frames() >= 5, 5000);
 
@@ -405,6 +461,7 @@ void TestVideoCast::failedDuplicationFallsBackForGood()
     QCursor::setPos(1900, 20);
     {
         Cast cast(12);
+        QVERIFY2(cast.failure.isEmpty(), qPrintable(cast.failure));
         cast.sender->startMirror();
         QTRY_VERIFY_WITH_TIMEOUT(cast.sink.decodedFrames() >= 5, 5000);
         QVERIFY(VideoSink::psnr(cast.sink.lastFrame(), withCursor(picture, QPoint(1900, 20))) > 35);
@@ -413,6 +470,7 @@ void TestVideoCast::failedDuplicationFallsBackForGood()
     QCOMPARE(duplicationGrabbers.load(), 1);
     {
         Cast cast(13);
+        QVERIFY2(cast.failure.isEmpty(), qPrintable(cast.failure));
         cast.sender->startMirror();
         QTRY_VERIFY_WITH_TIMEOUT(cast.sink.decodedFrames() >= 2, 5000);
     }

@@ -74,7 +74,7 @@ void TestVideoWindow::cleanupTestCase()
 void TestVideoWindow::windowIsCast()
 {
     VideoSink sink;
-    QVERIFY(sink.listen(QHostAddress(QStringLiteral("127.0.4.30"))));
+    QVERIFY2(sink.listen(QHostAddress(QStringLiteral("127.0.4.30"))), qPrintable(sink.errorString()));
     desktop_namager sender(QStringLiteral("127.0.4.30"), true, kWindow);
     QCOMPARE(sender.currentCaptureMode(), 2);
     QCOMPARE(sender.captureWidth(), 640);
@@ -93,7 +93,7 @@ void TestVideoWindow::windowIsCast()
 void TestVideoWindow::minimisedWindowPausesOnce()
 {
     VideoSink sink;
-    QVERIFY(sink.listen(QHostAddress(QStringLiteral("127.0.4.31"))));
+    QVERIFY2(sink.listen(QHostAddress(QStringLiteral("127.0.4.31"))), qPrintable(sink.errorString()));
     desktop_namager sender(QStringLiteral("127.0.4.31"), true, kWindow);
     sender.startMirror();
     QTRY_VERIFY_WITH_TIMEOUT(sink.decodedFrames() >= 3, 5000);

@@ -54,7 +54,7 @@ private slots:
     void pickConnectDisconnectAndForget()
     {
         FakeReceiverProcess peer;
-        QVERIFY(peer.start({"--name", "Room 7", "--features", "0"}, peerNs));
+        QVERIFY2(peer.start({"--name", "Room 7", "--features", "0"}, peerNs), qPrintable(peer.failure()));
         Halvu_MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -114,7 +114,7 @@ private slots:
     void receiverWithPinShowsPinPage()
     {
         FakeReceiverProcess peer;
-        QVERIFY(peer.start({"--name", "Secure Room", "--password"}, peerNs));
+        QVERIFY2(peer.start({"--name", "Secure Room", "--password"}, peerNs), qPrintable(peer.failure()));
         Halvu_MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -137,7 +137,7 @@ private slots:
     void moderatorReceiverShowsItsButtons()
     {
         FakeReceiverProcess peer;
-        QVERIFY(peer.start({"--name", "Board Room", "--features", "10000"}, peerNs));
+        QVERIFY2(peer.start({"--name", "Board Room", "--features", "10000"}, peerNs), qPrintable(peer.failure()));
         Halvu_MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));

@@ -113,7 +113,8 @@ private slots:
     void typedPinConnects()
     {
         FakeReceiverProcess peer;
-        QVERIFY(peer.start({"--address", peerIp, "--channels", "command", "--features", "0"}, peerNs));
+        QVERIFY2(peer.start({"--address", peerIp, "--channels", "command", "--features", "0"}, peerNs),
+                 qPrintable(peer.failure()));
         const QString pin = pinOf(peer);
         QCOMPARE(pin, pincode::pinForAddress(peerIp));
         Halvu_MainWindow w;
@@ -163,7 +164,8 @@ private slots:
     {
         FakeReceiverProcess peer;
         // The typed PIN names this receiver, which expects another.
-        QVERIFY(peer.start({"--address", peerIp, "--channels", "command", "--pin", "000000"}, peerNs));
+        QVERIFY2(peer.start({"--address", peerIp, "--channels", "command", "--pin", "000000"}, peerNs),
+                 qPrintable(peer.failure()));
         Halvu_MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -238,7 +240,8 @@ private slots:
     void passwordReceiverFromTheList()
     {
         FakeReceiverProcess peer;
-        QVERIFY(peer.start({"--address", peerIp, "--name", "Secure Room", "--password", "--features", "40"}, peerNs));
+        QVERIFY2(peer.start({"--address", peerIp, "--name", "Secure Room", "--password", "--features", "40"}, peerNs),
+                 qPrintable(peer.failure()));
         const QString pin = pinOf(peer);
         Halvu_MainWindow w;
         w.show();
@@ -263,7 +266,8 @@ private slots:
     void moderatorLinkHelloAndHeartbeat()
     {
         FakeReceiverProcess peer;
-        QVERIFY(peer.start({"--address", peerIp, "--name", "Board Room", "--features", "10000"}, peerNs));
+        QVERIFY2(peer.start({"--address", peerIp, "--name", "Board Room", "--features", "10000"}, peerNs),
+                 qPrintable(peer.failure()));
         Halvu_MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -295,7 +299,8 @@ private slots:
     void badInputLeavesTheLinkAndWindowWorking()
     {
         FakeReceiverProcess peer;
-        QVERIFY(peer.start({"--address", peerIp, "--name", "Board Room", "--features", "10000"}, peerNs));
+        QVERIFY2(peer.start({"--address", peerIp, "--name", "Board Room", "--features", "10000"}, peerNs),
+                 qPrintable(peer.failure()));
         Halvu_MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -330,8 +335,8 @@ private slots:
     void silentServiceEndsTheLink()
     {
         FakeReceiverProcess peer;
-        QVERIFY(peer.start({"--address", peerIp, "--name", "Board Room", "--features", "10000",
-                            "--moderator-heartbeat", "ignore"}, peerNs));
+        QVERIFY2(peer.start({"--address", peerIp, "--name", "Board Room", "--features", "10000",
+                            "--moderator-heartbeat", "ignore"}, peerNs), qPrintable(peer.failure()));
         Halvu_MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -360,7 +365,8 @@ private slots:
     {
         // Code 5 from the link ends the connection in the window too.
         auto* peer = new FakeReceiverProcess;
-        QVERIFY(peer->start({"--address", peerIp, "--name", "Board Room", "--features", "10000"}, peerNs));
+        QVERIFY2(peer->start({"--address", peerIp, "--name", "Board Room", "--features", "10000"}, peerNs),
+                 qPrintable(peer->failure()));
         Halvu_MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
