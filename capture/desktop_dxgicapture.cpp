@@ -259,13 +259,10 @@ const unsigned char* desktop_dxgicapture::capture()
     if (sized) {
         const int result =
             engine->copyOutputFrame(reinterpret_cast<uint32_t*>(frame), QRect(0, 0, frameWidth, frameHeight));
-        if (result == DuplicationManager::Ok) {
-            if (firstFrame) {
-                firstFrame = false;
-                return nullptr;
-            }
+        // The first copy goes too: a cast shows the screen at once, not at
+        // its first change.
+        if (result == DuplicationManager::Ok)
             return frame;
-        }
         if (result == DuplicationManager::WaitTimeout)
             return frame;
     }

@@ -100,7 +100,6 @@ private:
     unsigned char* frame = nullptr;    // the engine's shared frame, or pixels
     int frameWidth = 0;
     int frameHeight = 0;
-    bool firstFrame = true;
     int sourceMode;
     bool drawCursorEnabled = true;
     long long lastRebuildMs = -1000000;

@@ -590,7 +590,10 @@ void desktop_namager::doWork()
             if (sendConfig.load())
                 requestVideoKeyFrame(encoder);
             int n = kVideoOutputCapacity;
-            encodeVideoFrame(encoder, frame, encoder->outputBuffer, &n);
+            // The capture time, so that a frame after a still stretch gets
+            // the bits of the whole stretch.
+            encodeVideoFrame(encoder, frame, encoder->outputBuffer, &n,
+                             std::chrono::duration_cast<std::chrono::microseconds>(inHand.time_since_epoch()).count());
             const int encodeMs = static_cast<int>(platform::tickCount() - captureStart) - captureMs;
             if (n == 0)
                 continue;

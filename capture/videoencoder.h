@@ -32,7 +32,14 @@ struct VideoEncoder {
     X264Picture* input;          // the encoder's input picture, pointing at planes
     unsigned char* planes;       // Y, U and V of the encode size, made once
     int strides[3];
-    int64_t pts;                 // counts the frames fed
+    int64_t pts;                 // frame intervals since the first frame (the stream's time base)
+    int fps;
+    int bitRateKbit;             // as configured
+    int maxRateKbit;
+    int bufferKbit;
+    int rateSlots;               // frame intervals the rate control is budgeting for, per frame
+    int64_t lastCaptureUs;       // capture time of the previous frame, -1 before the first
+    double slotCarry;            // the part of an interval not yet counted
     unsigned char* parameterSets;// SPS and PPS, Annex-B: the configuration packet
     int parameterSetsSize;
     unsigned char* sei;          // the encoder's version SEI, sent once ahead of the first frame
@@ -61,10 +68,15 @@ QSize videoEncodeSize(int sourceWidth, int sourceHeight, int requestedWidth, int
 VideoEncoder* openVideoEncoder(VideoEncoderParams params);
 // *length: the capacity of out on entry, the encoded length on return
 // (0: nothing came out for this frame, or it did not fit).
-void encodeVideoFrame(VideoEncoder* encoder, const unsigned char* bgra, unsigned char* out, int* length);
+// captureUs: when the frame was captured, in microseconds on any steady
+// clock (-1: now). A frame that comes several frame intervals after the
+// one before gets the bits of all those intervals, so the configured bit
+// rate holds however seldom the screen changes.
+void encodeVideoFrame(VideoEncoder* encoder, const unsigned char* bgra, unsigned char* out, int* length,
+                      int64_t captureUs = -1);
 // The same from planes already in YUV 4:2:0 of the encode size.
 void encodeVideoPlanes(VideoEncoder* encoder, const unsigned char* const planes[3], const int strides[3],
-                       unsigned char* out, int* length);
+                       unsigned char* out, int* length, int64_t captureUs = -1);
 void closeVideoEncoder(VideoEncoder* encoder);
 // x264 slice threads of encoders opened from now on (the benchmark compares
 // counts); 0 restores the built-in choice.

@@ -262,12 +262,15 @@ void TestSourcesDuplication::stillScreenRepeatsWithoutCopy()
     QTest::qWait(200);
     desktop_dxgicapture g(true);
     g.setDrawCursor(true);
-    QVERIFY(g.capture() == nullptr); // the first frame is dropped
+    const unsigned char* px = g.capture(); // the first frame comes at once
+    QVERIFY(px);
     QCOMPARE(g.bufferSize(), 1920 * 1080 * 4);
-    const unsigned char* px = g.capture();
+    QCOMPARE(QColor(asImage(px, 1920, 1080).pixel(1000, 800)), QColor(Qt::darkCyan));
+    // The pointer, which the first copy may not know of yet, and damage that
+    // setting the scene up may still report.
+    px = g.capture();
     QVERIFY(px);
     const QImage first = asImage(px, 1920, 1080);
-    QCOMPARE(QColor(first.pixel(1000, 800)), QColor(Qt::darkCyan));
     const int grabs = g.duplicationEngine()->grabCount();
 
     // Nothing moves: the previous frame comes back after the wait, no copy.

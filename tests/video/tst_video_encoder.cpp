@@ -112,6 +112,8 @@ private slots:
     void keyFramesOnlyWhenAsked();
     void frameTooLargeIsDroppedAndStreamRecovers();
     void sameBytesAsFfmpegsEncoder();
+    void bitRateFollowsTheCaptureClock_data();
+    void bitRateFollowsTheCaptureClock();
     void packetHeader_data();
     void packetHeader();
     void startCodeSearch_data();
@@ -300,7 +302,8 @@ void TestVideoEncoder::sameBytesAsFfmpegsEncoder()
         const unsigned char* planes[3] = {frame->data[0], frame->data[1], frame->data[2]};
         const int strides[3] = {frame->linesize[0], frame->linesize[1], frame->linesize[2]};
         int n = kVideoOutputCapacity;
-        encodeVideoPlanes(enc.get(), planes, strides, enc->outputBuffer, &n);
+        // Captured one frame interval apart, as FFmpeg's time stamps say.
+        encodeVideoPlanes(enc.get(), planes, strides, enc->outputBuffer, &n, int64_t(i) * 1000000 / p.fps);
         QVERIFY(n > 0);
         QVERIFY2(QByteArray(reinterpret_cast<const char*>(enc->outputBuffer), n) == expected,
                  qPrintable(QStringLiteral("frame %1: %2 bytes, FFmpeg %3").arg(i).arg(n).arg(expected.size())));
@@ -309,6 +312,52 @@ void TestVideoEncoder::sameBytesAsFfmpegsEncoder()
     av_packet_free(&packet);
     av_frame_free(&frame);
     avcodec_free_context(&c);
+}
+
+void TestVideoEncoder::bitRateFollowsTheCaptureClock_data()
+{
+    QTest::addColumn<int>("fps");
+    QTest::addColumn<QList<int>>("intervalsMs"); // between captures, repeated
+    QTest::newRow("every frame, 20 fps") << 20 << QList<int>{50};
+    QTest::newRow("every 150 to 350 ms, 20 fps") << 20 << QList<int>{150, 310, 200, 350, 180, 260};
+    QTest::newRow("every 150 to 350 ms, 60 fps") << 60 << QList<int>{150, 310, 200, 350, 180, 260};
+    QTest::newRow("bursts and pauses, 30 fps") << 30 << QList<int>{34, 33, 33, 400, 34, 600, 33};
+}
+
+// Pictures busier than the bit rate can carry, captured at irregular times:
+// the bits spent over the time covered stay near the configured rate, also
+// when the frames come far less often than the frame rate.
+void TestVideoEncoder::bitRateFollowsTheCaptureClock()
+{
+    QFETCH(int, fps);
+    QFETCH(QList<int>, intervalsMs);
+    const int w = 640, h = 360;
+    VideoEncoderParams p = params(w, h);
+    p.bitRate = 2000000;
+    p.fps = fps;
+    EncoderPtr enc(openVideoEncoder(p));
+    QVERIFY(enc);
+    QImage picture(w, h, QImage::Format_RGB32);
+    uint32_t seed = 7;
+    const int64_t spanUs = 20000000;
+    int64_t t = 1000000, bits = 0;
+    for (int i = 0; t < spanUs + 1000000; ++i) {
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(picture.scanLine(y));
+            for (int x = 0; x < w; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                row[x] = seed >> 8;
+            }
+        }
+        int n = kVideoOutputCapacity;
+        encodeVideoFrame(enc.get(), picture.constBits(), enc->outputBuffer, &n, t);
+        QVERIFY(n > 0);
+        bits += int64_t(n) * 8;
+        t += int64_t(intervalsMs[i % intervalsMs.size()]) * 1000;
+    }
+    const double rate = double(bits) / ((t - 1000000) / 1e6);
+    QVERIFY2(rate > 0.85 * p.bitRate && rate < 1.15 * p.bitRate,
+             qPrintable(QStringLiteral("%1 bit/s of %2").arg(rate, 0, 'f', 0).arg(p.bitRate)));
 }
 
 void TestVideoEncoder::packetHeader_data()
