@@ -389,8 +389,8 @@ int desktop_namager::sendPacket(const char* data, int length, int type, int wait
         return -1;
     unsigned char header[kVideoPacketHeaderSize];
     writeVideoPacketHeader(header, static_cast<uint32_t>(length), static_cast<uint16_t>(type), platform::tickCount());
-    // The payload in pieces of at most 600 bytes, each handed over only when
-    // less than a piece waits unsent in the kernel (see configureVideoSocket):
+    // The payload in pieces of at most 16 KB, each handed over only when
+    // little waits unsent in the kernel (see configureVideoSocket):
     // a slow network slows this loop down instead of building a queue of old
     // frames, while the bytes in flight are not capped.
     writePacket(header, data, length); // a failure shows as a closed socket at the next packet

@@ -95,7 +95,7 @@ VideoSendResult sendVideoPacketTo(int fd, const unsigned char* header, int heade
     return r;
 }
 
-static std::atomic<int> pieceBytesSetting{kVideoChunkSize};
+static std::atomic<int> pieceBytesSetting{kVideoSendPieceBytes};
 
 int videoSendPieceBytes()
 {

@@ -10,8 +10,12 @@
 #include <atomic>
 #include <cstdint>
 
-// Bytes at most waiting unsent in the kernel before a write waits: one piece.
+// Bytes at most waiting unsent in the kernel before a write waits.
 constexpr int kVideoUnsentLimit = 600;
+// Payload written at a time, once less than the limit above waits unsent:
+// large enough for full segments (small writes leave as small segments, each
+// costing airtime on Wi-Fi), small enough to keep the queue short.
+constexpr int kVideoSendPieceBytes = 16384;
 
 struct VideoSocketOptions {
     int unsentLimit = kVideoUnsentLimit; // TCP_NOTSENT_LOWAT; 0 leaves it unset
@@ -40,7 +44,7 @@ VideoSendResult sendVideoPacketTo(int fd, const unsigned char* header, int heade
                                   int pieceBytes, bool waitForUnsent, const std::atomic<int>& stop,
                                   VideoSendStats* stats = nullptr);
 
-// How the capture worker hands payloads over (see sendVideoPacketTo): the
-// 600-byte pieces by default, each waited for; the benchmark compares sizes.
+// How the capture worker hands payloads over (see sendVideoPacketTo):
+// kVideoSendPieceBytes by default, each waited for; the benchmark compares sizes.
 int videoSendPieceBytes();
 void setVideoSendPieceBytes(int bytes);

@@ -2,6 +2,7 @@
 #include "capture/desktop_namager.h"
 #include "capture/videoencoder.h"
 #include "capture/videopacket.h"
+#include "capture/videosend.h"
 #include "fake_receiver/video_sink.h"
 #include "platform/x11grabber.h"
 
@@ -13,6 +14,13 @@ extern "C" {
 #include <QFile>
 #include <QPainter>
 #include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
 
 namespace {
 
@@ -118,6 +126,8 @@ private slots:
     void packetHeader();
     void startCodeSearch_data();
     void startCodeSearch();
+    void sendKeepsTheQueueShort_data();
+    void sendKeepsTheQueueShort();
     void bitrateRule_data();
     void bitrateRule();
     void settingsFile_data();
@@ -402,6 +412,65 @@ void TestVideoEncoder::startCodeSearch_data()
     QTest::newRow("three-byte code only") << QByteArray::fromHex("00000165aabbcc") << -1;
     QTest::newRow("in the last four bytes") << QByteArray::fromHex("aa00000001") << -1;
     QTest::newRow("empty") << QByteArray() << -1;
+}
+
+void TestVideoEncoder::sendKeepsTheQueueShort_data()
+{
+    QTest::addColumn<int>("pieceBytes");
+    QTest::newRow("the worker's pieces") << videoSendPieceBytes();
+    QTest::newRow("600-byte pieces") << 600;
+    QTest::newRow("one byte at a time") << 1;
+}
+
+// A receiver slower than the sender: every byte arrives, in order, while
+// no more than one piece and the unsent limit wait in the kernel.
+void TestVideoEncoder::sendKeepsTheQueueShort()
+{
+    QFETCH(int, pieceBytes);
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int small = 8192;
+    setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+    QCOMPARE(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    QCOMPARE(::listen(listener, 1), 0);
+    socklen_t len = sizeof a;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(configureVideoSocket(fd));
+    QCOMPARE(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const int peer = ::accept(listener, nullptr, nullptr);
+    QVERIFY(peer >= 0);
+
+    QByteArray payload(400 * 1024, Qt::Uninitialized);
+    for (int i = 0; i < payload.size(); ++i)
+        payload[i] = char(i * 7 + i / 251);
+    unsigned char header[kVideoPacketHeaderSize];
+    writeVideoPacketHeader(header, uint32_t(payload.size()), VIDEO_PACKET_FRAME, 0);
+    QByteArray received;
+    std::thread reader([&] {
+        char buf[4096];
+        for (int rounds = 0; received.size() < kVideoPacketHeaderSize + payload.size() && rounds < 100000; ++rounds) {
+            const ssize_t n = ::recv(peer, buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            received.append(buf, int(n));
+            usleep(200);
+        }
+    });
+    std::atomic<int> stop{0};
+    VideoSendStats stats;
+    const VideoSendResult r = sendVideoPacketTo(fd, header, kVideoPacketHeaderSize, payload.constData(),
+                                                payload.size(), pieceBytes, true, stop, &stats);
+    reader.join();
+    ::close(fd);
+    ::close(peer);
+    ::close(listener);
+    QCOMPARE(int(r), int(VideoSendResult::Sent));
+    QCOMPARE(received.mid(kVideoPacketHeaderSize), payload);
+    QVERIFY2(stats.maxUnsent <= std::min(pieceBytes, payload.size()) + kVideoUnsentLimit + kVideoPacketHeaderSize,
+             qPrintable(QString::number(stats.maxUnsent)));
 }
 
 void TestVideoEncoder::startCodeSearch()
