@@ -18,7 +18,10 @@ class DuplicationManager {
 public:
     enum Result { Ok = 0, WaitTimeout = 1, Failed = -1 };
     // How long a frame is waited for before the previous one is repeated.
-    static constexpr int kWaitMs = 200;
+    // The repeats let the encoder refine a still picture with the bits of
+    // the time it stood; one frame standing for longer would take them all
+    // at once and leave slowly on a slow link.
+    static constexpr int kWaitMs = 100;
 
     DuplicationManager();
     ~DuplicationManager();

@@ -186,7 +186,8 @@ VideoEncoder* openVideoEncoder(VideoEncoderParams p)
     return e;
 }
 
-void encodeVideoFrame(VideoEncoder* e, const unsigned char* bgra, unsigned char* out, int* length, int64_t captureUs)
+void encodeVideoFrame(VideoEncoder* e, const unsigned char* bgra, unsigned char* out, int* length, int64_t captureUs,
+                      const QRect* changed)
 {
     const int capacity = *length;
     *length = 0;
@@ -198,12 +199,29 @@ void encodeVideoFrame(VideoEncoder* e, const unsigned char* bgra, unsigned char*
         const uint8_t* src[1] = {bgra};
         const int stride[1] = {e->sourceWidth * 4};
         sws_scale(e->scaler, src, stride, 0, e->sourceHeight, in.img.plane, e->strides);
+        e->planesHoldLastFrame = true;
+    } else if (changed && e->planesHoldLastFrame) {
+        // The rest of the picture is still in the planes: the changed part
+        // alone, widened to whole chroma samples.
+        const QRect r = changed->intersected(QRect(0, 0, e->sourceWidth, e->sourceHeight));
+        if (!r.isEmpty()) {
+            const int left = r.left() & ~1, top = r.top() & ~1;
+            const int right = std::min(r.right() + 1 + ((r.right() + 1) & 1), e->encodeWidth);
+            const int bottom = std::min(r.bottom() + 1 + ((r.bottom() + 1) & 1), e->encodeHeight);
+            const unsigned char* src = bgra + (static_cast<size_t>(top) * e->sourceWidth + left) * 4;
+            libyuv::ARGBToI420(src, e->sourceWidth * 4,
+                               in.img.plane[0] + static_cast<size_t>(top) * e->strides[0] + left, e->strides[0],
+                               in.img.plane[1] + static_cast<size_t>(top / 2) * e->strides[1] + left / 2, e->strides[1],
+                               in.img.plane[2] + static_cast<size_t>(top / 2) * e->strides[2] + left / 2, e->strides[2],
+                               right - left, bottom - top);
+        }
     } else {
         // BGRA in memory is libyuv's "ARGB" (a little-endian word); the
         // conversion is BT.601 limited range like swscale's, about ten times
         // faster than swscale's on one core.
         libyuv::ARGBToI420(bgra, e->sourceWidth * 4, in.img.plane[0], e->strides[0], in.img.plane[1], e->strides[1],
                            in.img.plane[2], e->strides[2], e->encodeWidth, e->encodeHeight);
+        e->planesHoldLastFrame = true;
     }
     e->lastConvertUs = microsecondsSince(t0);
     *length = capacity;

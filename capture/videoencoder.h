@@ -4,6 +4,7 @@
 // bytes come out). One record per capture size; every buffer is made when it
 // is opened, and a frame allocates nothing. Not thread-safe: one thread uses
 // a record.
+#include <QRect>
 #include <QSize>
 
 #include <cstdint>
@@ -51,6 +52,7 @@ struct VideoEncoder {
     SwsContext* scaler;          // only when the source is scaled
     unsigned char* outputBuffer; // kVideoOutputCapacity bytes
     bool forceKeyFrame;          // the next frame is coded as a key frame
+    bool planesHoldLastFrame;    // the planes show the last frame converted, all of it
     int lastConvertUs;           // time of the last frame's colour conversion
     int lastEncodeUs;            // and of its encoding
 };
@@ -72,8 +74,10 @@ VideoEncoder* openVideoEncoder(VideoEncoderParams params);
 // clock (-1: now). A frame that comes several frame intervals after the
 // one before gets the bits of all those intervals, so the configured bit
 // rate holds however seldom the screen changes.
+// changed: the only part of the frame that differs from the one before (an
+// empty rectangle: nothing did); only it is converted. Null: all of it.
 void encodeVideoFrame(VideoEncoder* encoder, const unsigned char* bgra, unsigned char* out, int* length,
-                      int64_t captureUs = -1);
+                      int64_t captureUs = -1, const QRect* changed = nullptr);
 // The same from planes already in YUV 4:2:0 of the encode size.
 void encodeVideoPlanes(VideoEncoder* encoder, const unsigned char* const planes[3], const int strides[3],
                        unsigned char* out, int* length, int64_t captureUs = -1);

@@ -121,6 +121,8 @@ private slots:
     void frameTooLargeIsDroppedAndStreamRecovers();
     void sameBytesAsFfmpegsEncoder();
     void bitRateFollowsTheCaptureClock_data();
+    void changedAreaAloneGivesTheSameStream_data();
+    void changedAreaAloneGivesTheSameStream();
     void bitRateFollowsTheCaptureClock();
     void packetHeader_data();
     void packetHeader();
@@ -368,6 +370,49 @@ void TestVideoEncoder::bitRateFollowsTheCaptureClock()
     const double rate = double(bits) / ((t - 1000000) / 1e6);
     QVERIFY2(rate > 0.85 * p.bitRate && rate < 1.15 * p.bitRate,
              qPrintable(QStringLiteral("%1 bit/s of %2").arg(rate, 0, 'f', 0).arg(p.bitRate)));
+}
+
+void TestVideoEncoder::changedAreaAloneGivesTheSameStream_data()
+{
+    QTest::addColumn<QRect>("area");
+    QTest::newRow("odd edges inside") << QRect(33, 17, 101, 51);
+    QTest::newRow("top left corner") << QRect(0, 0, 48, 48);
+    QTest::newRow("bottom right corner, one pixel") << QRect(639, 359, 1, 1);
+    QTest::newRow("whole rows") << QRect(0, 101, 640, 3);
+    QTest::newRow("reaching past the frame") << QRect(600, 300, 100, 100);
+}
+
+// Converting only what changed leaves the encoder the same picture as
+// converting everything: the same bytes come out, frame after frame.
+void TestVideoEncoder::changedAreaAloneGivesTheSameStream()
+{
+    QFETCH(QRect, area);
+    const int w = 640, h = 360;
+    EncoderPtr whole(openVideoEncoder(params(w, h)));
+    EncoderPtr part(openVideoEncoder(params(w, h)));
+    QVERIFY(whole && part);
+    QImage picture = testPicture(w, h);
+    const QRect nothing;
+    for (int i = 0; i < 8; ++i) {
+        const QRect* changed = nullptr;
+        if (i > 0) {
+            // Paint the area anew; every third frame nothing changes.
+            if (i % 3 != 0) {
+                QPainter p(&picture);
+                p.fillRect(area, QColor::fromHsv(i * 40, 200, 200));
+                p.setPen(Qt::black);
+                p.drawLine(area.topLeft(), area.bottomRight());
+            }
+            changed = i % 3 != 0 ? &area : &nothing;
+        }
+        int a = kVideoOutputCapacity, b = kVideoOutputCapacity;
+        encodeVideoFrame(whole.get(), picture.constBits(), whole->outputBuffer, &a, int64_t(i) * 50000 + 25000);
+        encodeVideoFrame(part.get(), picture.constBits(), part->outputBuffer, &b, int64_t(i) * 50000 + 25000, changed);
+        QVERIFY(a > 0);
+        QVERIFY2(QByteArray(reinterpret_cast<const char*>(part->outputBuffer), b)
+                     == QByteArray(reinterpret_cast<const char*>(whole->outputBuffer), a),
+                 qPrintable(QStringLiteral("frame %1").arg(i)));
+    }
 }
 
 void TestVideoEncoder::packetHeader_data()
