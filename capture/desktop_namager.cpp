@@ -477,6 +477,8 @@ void desktop_namager::doWork()
         // the count afresh instead of racing to catch up.
         std::chrono::steady_clock::time_point deadline;
         bool firstRound = true;
+        bool planesBehind = true; // the encoder's picture is not the grabber's last frame
+        QRect changedArea;
         int captureMs = 0;
         bool retrying = false;
         bool encoderFailed = false;
@@ -548,10 +550,17 @@ void desktop_namager::doWork()
             const unsigned char* frame = secureDesktopFrame(w, h, &secure);
             int grabUs = 0;
             auto inHand = preciseStart;
+            // The encoder's picture holds the last frame encoded; only when
+            // that was the grabber's last frame too does what the grabber
+            // changed since say what to convert.
+            const bool planesFollowGrabber = !planesBehind && !secure;
+            planesBehind = true;
+            bool changeKnown = false;
             if (!secure && grabber) {
                 const uint32_t t0 = platform::tickCount();
                 grabber->setDrawCursor(drawCursorEnabled.load());
                 frame = grabber->capture();
+                changeKnown = frame && grabber->changedArea(&changedArea);
                 captureMs = static_cast<int>(platform::tickCount() - t0);
                 grabUs = microsecondsSince(preciseStart);
                 inHand = std::chrono::steady_clock::now();
@@ -593,7 +602,9 @@ void desktop_namager::doWork()
             // The capture time, so that a frame after a still stretch gets
             // the bits of the whole stretch.
             encodeVideoFrame(encoder, frame, encoder->outputBuffer, &n,
-                             std::chrono::duration_cast<std::chrono::microseconds>(inHand.time_since_epoch()).count());
+                             std::chrono::duration_cast<std::chrono::microseconds>(inHand.time_since_epoch()).count(),
+                             planesFollowGrabber && changeKnown ? &changedArea : nullptr);
+            planesBehind = secure;
             const int encodeMs = static_cast<int>(platform::tickCount() - captureStart) - captureMs;
             if (n == 0)
                 continue;

@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QWidget>
+#include <QThread>
 #include <QtTest>
 
 #include <atomic>
@@ -94,6 +95,8 @@ private slots:
     void copyMethodsAgree();
     void engineStopsAtOnce();
     void stillScreenRepeatsWithoutCopy();
+    void onlyWhatChangedIsCopied_data();
+    void onlyWhatChangedIsCopied();
     void workerTakesThePathAndChangesArriveAtOnce();
     void forcedFailureFallsBack();
 };
@@ -310,6 +313,62 @@ void TestSourcesDuplication::stillScreenRepeatsWithoutCopy()
     QCOMPARE(QColor(now.pixel(1000, 800)), QColor(Qt::darkMagenta));
     QVERIFY2(t.elapsed() < 100, qPrintable(QString::number(t.elapsed())));
     QVERIFY(g.duplicationEngine()->grabCount() > grabs);
+}
+
+void TestSourcesDuplication::onlyWhatChangedIsCopied_data()
+{
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QPoint>("pointerBefore");
+    QTest::addColumn<QPoint>("pointerAfter");
+    QTest::newRow("pointer far away") << QRect(1800, 1000, 48, 48) << QPoint(300, 300) << QPoint(300, 300);
+    QTest::newRow("pointer leaves the area") << QRect(700, 600, 100, 80) << QPoint(720, 610) << QPoint(1200, 100);
+    QTest::newRow("pointer moves into the area") << QRect(700, 600, 100, 80) << QPoint(100, 900) << QPoint(790, 670);
+    QTest::newRow("pointer across the edge") << QRect(193, 191, 37, 5) << QPoint(185, 185) << QPoint(222, 193);
+}
+
+// A small change costs a small copy, and the frame is still the screen:
+// what the copy leaves out is as it was, the pointer only where it is now.
+void TestSourcesDuplication::onlyWhatChangedIsCopied()
+{
+    QFETCH(QRect, area);
+    QFETCH(QPoint, pointerBefore);
+    QFETCH(QPoint, pointerAfter);
+    screen.fill = Qt::darkCyan;
+    screen.repaint();
+    QGuiApplication::sync();
+    QCursor::setPos(pointerBefore);
+    desktop_dxgicapture g(true);
+    g.setDrawCursor(true);
+    for (int i = 0; i < 3; ++i) // the pointer known and drawn, the scene's damage taken
+        QVERIFY(g.capture());
+
+    screen.fill = Qt::darkMagenta;
+    screen.repaint(area);
+    QCursor::setPos(pointerAfter);
+    QGuiApplication::sync();
+    QRect changed;
+    const unsigned char* px = nullptr;
+    QRect seen;
+    for (int i = 0; i < 10 && !seen.contains(area); ++i) {
+        px = g.capture();
+        QVERIFY(px);
+        QVERIFY(g.changedArea(&changed));
+        seen = seen.united(changed);
+    }
+    const QString where = QStringLiteral("%1,%2 %3x%4").arg(seen.x()).arg(seen.y()).arg(seen.width()).arg(seen.height());
+    QVERIFY2(seen.contains(area), qPrintable(where));
+    QVERIFY2(seen.width() * seen.height() < 1920 * 1080 / 4, qPrintable(where));
+    QThread::msleep(30); // the pointer watcher has seen the last move
+    px = g.capture();
+    const QImage partly = asImage(px, 1920, 1080);
+
+    desktop_dxgicapture fresh(true);
+    fresh.setDrawCursor(true);
+    QVERIFY(fresh.capture());
+    QThread::msleep(30);
+    const QImage whole = asImage(fresh.capture(), 1920, 1080);
+    QCOMPARE(QColor(whole.pixel(area.center())), QColor(Qt::darkMagenta));
+    QCOMPARE(partly, whole);
 }
 
 void TestSourcesDuplication::workerTakesThePathAndChangesArriveAtOnce()
