@@ -616,6 +616,10 @@ void desktop_namager::doWork()
             }
             isConnectSuccess.store(true);
             framesSent.fetch_add(1);
+            // A repeat of a still screen starts no frame interval: a change
+            // right after it is grabbed at once, not an interval later.
+            if (changeKnown && changedArea.isEmpty())
+                deadline = std::chrono::steady_clock::now();
             updateStats(n, captureMs, encodeMs);
             if (frameProbe) {
                 const FrameTimings t{grabUs, encoder->lastConvertUs, encoder->lastEncodeUs,

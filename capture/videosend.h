@@ -16,10 +16,14 @@ constexpr int kVideoUnsentLimit = 600;
 // large enough for full segments (small writes leave as small segments, each
 // costing airtime on Wi-Fi), small enough to keep the queue short.
 constexpr int kVideoSendPieceBytes = 16384;
+// Least retransmission time: well above a LAN's or Wi-Fi's round trip, far
+// below the kernel's 200 ms.
+constexpr int kVideoRetransmitMinUs = 20000;
 
 struct VideoSocketOptions {
     int unsentLimit = kVideoUnsentLimit; // TCP_NOTSENT_LOWAT; 0 leaves it unset
     int sendBuffer = 0;                  // SO_SNDBUF; 0 leaves the kernel's default
+    int retransmitMinUs = kVideoRetransmitMinUs; // TCP_RTO_MIN_US where the kernel has it; 0 leaves it
 };
 
 // No delay for small segments, plus the options above. False when the

@@ -17,6 +17,7 @@ extern "C" {
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -128,6 +129,7 @@ private slots:
     void packetHeader();
     void startCodeSearch_data();
     void startCodeSearch();
+    void socketOptionsTakeHold();
     void sendKeepsTheQueueShort_data();
     void sendKeepsTheQueueShort();
     void bitrateRule_data();
@@ -457,6 +459,27 @@ void TestVideoEncoder::startCodeSearch_data()
     QTest::newRow("three-byte code only") << QByteArray::fromHex("00000165aabbcc") << -1;
     QTest::newRow("in the last four bytes") << QByteArray::fromHex("aa00000001") << -1;
     QTest::newRow("empty") << QByteArray() << -1;
+}
+
+// The options the kernel took are the ones meant (levels and numbers, one of
+// them defined here for older C library headers).
+void TestVideoEncoder::socketOptionsTakeHold()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(configureVideoSocket(fd));
+    auto option = [fd](int name) {
+        int v = -1;
+        socklen_t n = sizeof v;
+        return getsockopt(fd, IPPROTO_TCP, name, &v, &n) == 0 ? v : -1;
+    };
+    QCOMPARE(option(TCP_NODELAY), 1);
+    QCOMPARE(option(TCP_NOTSENT_LOWAT), kVideoUnsentLimit);
+    QCOMPARE(option(TCP_THIN_LINEAR_TIMEOUTS), 1);
+    const int rtoMin = option(45); // TCP_RTO_MIN_US, where the kernel has it
+    ::close(fd);
+    if (rtoMin < 0)
+        QSKIP("this kernel sets no per-socket minimum retransmission time");
+    QCOMPARE(rtoMin, kVideoRetransmitMinUs);
 }
 
 void TestVideoEncoder::sendKeepsTheQueueShort_data()

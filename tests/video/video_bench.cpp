@@ -32,6 +32,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -617,7 +618,30 @@ struct FlipResult {
     double median = NAN, p95 = NAN, fps = NAN, bytes = NAN;
     double psnrFirst = NAN, psnrLater = NAN; // medians: the first frame showing a flip, and the one 700 ms on
     double mbps = NAN;                       // bit rate at the receiver over the series
+    double packetsPerFlip = NAN;             // sent on the link over the series, per flip
 };
+
+// TCP segments this namespace has sent so far (each segment of a large
+// write counted, retransmissions too); -1 unknown.
+static long long linkPacketsSent()
+{
+    QFile f(QStringLiteral("/proc/net/snmp"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    QList<QByteArray> names;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (!line.startsWith("Tcp: "))
+            continue;
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (names.isEmpty()) {
+            names = fields;
+            continue;
+        }
+        const int i = names.indexOf("OutSegs");
+        return i > 0 && i < fields.size() ? fields[i].toLongLong() : -1;
+    }
+    return -1;
+}
 
 // Flips the screen `count` times while a sender casts at fps to the
 // receiver, and matches each flip with the first frame that shows it.
@@ -651,6 +675,7 @@ static FlipResult runFlipSeries(bool ffmpeg, bool solid, int fps, int count, con
         QThread::msleep(1500);
     }
     const int64_t from = realtimeNs();
+    const long long packetsBefore = linkPacketsSent();
     flipper->write("go\n");
     flipper->waitForBytesWritten(1000);
     flipper->waitForFinished(seconds * 1000 + 5000);
@@ -670,6 +695,7 @@ static FlipResult runFlipSeries(bool ffmpeg, bool solid, int fps, int count, con
     }
     endChild(flipper);
     endChild(spin);
+    const long long packetsAfter = linkPacketsSent();
 
     struct Flip {
         int colour;
@@ -718,6 +744,10 @@ static FlipResult runFlipSeries(bool ffmpeg, bool solid, int fps, int count, con
     }
     if (flips.size() > 1)
         r.mbps = windowBytes * 8 / 1e6 / ((flips.back().ns - flips.front().ns) / 1e9);
+    // Per flip, not per frame: a sender that repeats a still picture less
+    // often sends fewer frames for the same changes.
+    if (packetsBefore >= 0 && packetsAfter >= 0 && !flips.empty())
+        r.packetsPerFlip = double(packetsAfter - packetsBefore) / double(flips.size());
     r.flips = int(flips.size());
     r.found = int(lag.size());
     r.median = percentile(lag, 0.5);
@@ -866,7 +896,9 @@ int main(int argc, char** argv)
     const int sendFrames = quick ? 5 : movingOnly ? 1 : 60;
     VideoSocketOptions before;
     before.unsentLimit = 0;
+    before.retransmitMinUs = 0;
     before.sendBuffer = 800;
+    const QString device = qEnvironmentVariable("LUMIVEX_IF_HOST");
     // --series: those flip series alone (for quick comparisons).
     const bool seriesOnly = cli.isSet("series");
     SendResult sendBefore, sendPieces, sendWhole, sendMid;
@@ -883,7 +915,6 @@ int main(int argc, char** argv)
     // The same over a link shaped to 20 Mbit/s, where the network is slower
     // than the frames: the unsent bytes must stay small, so that the loop
     // waits instead of queueing old frames.
-    const QString device = qEnvironmentVariable("LUMIVEX_IF_HOST");
     if (!quick && !movingOnly && !env.peerNamespace.isEmpty() && !device.isEmpty()
         && QProcess::execute(QStringLiteral("tc"), {"qdisc", "add", "dev", device, "root", "tbf", "rate", "20mbit",
                                                     "burst", "32kbit", "latency", "200ms"}) == 0) {
@@ -953,25 +984,96 @@ int main(int argc, char** argv)
     struct Series {
         int fps;
         bool solid, spinner;
+        double loss; // < 0: the plain veth; else the Wi-Fi-like link with this loss
         FlipResult ours, ff;
     };
     std::vector<Series> series;
+    double linkLoss = -1;
     auto runSeries = [&](int fps, bool solid, bool spin) {
-        Series s {fps, solid, spin, runFlipSeries(false, solid, fps, flipCount, framedLog, spin), FlipResult()};
+        Series s {fps, solid, spin, linkLoss, runFlipSeries(false, solid, fps, flipCount, framedLog, spin), FlipResult()};
         if (withFfmpeg)
             s.ff = runFlipSeries(true, solid, fps, flipCount, annexbLog, spin);
         series.push_back(s);
     };
+    // The Wi-Fi-like link: 40 Mbit/s (tbf), 3 +- 1 ms each way and the loss
+    // (a queue program of ours behind iptables' NFQUEUE, as these kernels
+    // have no netem). Packets are held where they arrive: held on the way
+    // out, they would still count against the sender's socket, which then
+    // sends less (as no radio link makes it).
+    const QString shaper = QFileInfo(env.program).dir().filePath(QStringLiteral("video-link-shaper"));
+    const bool linkPossible = !env.peerNamespace.isEmpty() && !device.isEmpty() && QFile::exists(shaper)
+        && !qEnvironmentVariableIsEmpty("LUMIVEX_NS_HOST");
+    std::vector<QProcess*> shapers;
+    // In the receiver's namespace for the data, in ours for the answers.
+    const QStringList queueRules[2] = {
+        {"netns", "exec", env.peerNamespace, "iptables", "INPUT", "-i", qEnvironmentVariable("LUMIVEX_IF_PEER"), "-j",
+         "NFQUEUE", "--queue-num", "7", "--queue-bypass"},
+        {"netns", "exec", qEnvironmentVariable("LUMIVEX_NS_HOST"), "iptables", "INPUT", "-i", device, "-j", "NFQUEUE",
+         "--queue-num", "8", "--queue-bypass"}};
+    auto withAction = [](QStringList rule, const char* action) {
+        rule.insert(4, QString::fromLatin1(action));
+        return rule;
+    };
+    auto linkDown = [&] {
+        for (const QStringList& rule : queueRules)
+            QProcess::execute(QStringLiteral("ip"), withAction(rule, "-D"));
+        QProcess::execute(QStringLiteral("tc"), {"qdisc", "del", "dev", device, "root"});
+        for (QProcess* p : shapers)
+            endChild(p);
+        shapers.clear();
+        linkLoss = -1;
+    };
+    auto linkUp = [&](double loss) {
+        linkDown();
+        if (!linkPossible)
+            return false;
+        for (int i = 0; i < 2; ++i) {
+            auto* p = new QProcess;
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p->start(QStringLiteral("ip"), QStringList{"netns", "exec", queueRules[i][2], shaper, queueRules[i][10], "3",
+                                                       "1", QString::number(loss), "3600"});
+            if (!p->waitForReadyRead(5000)) {
+                delete p;
+                linkDown();
+                return false;
+            }
+            shapers.push_back(p);
+        }
+        bool ok = QProcess::execute(QStringLiteral("tc"), {"qdisc", "add", "dev", device, "root", "tbf", "rate", "40mbit",
+                                                           "burst", "16kb", "latency", "100ms"}) == 0;
+        for (const QStringList& rule : queueRules)
+            ok = ok && QProcess::execute(QStringLiteral("ip"), withAction(rule, "-I")) == 0;
+        if (!ok) {
+            fprintf(stderr, "video-bench: the Wi-Fi-like link could not be made (tc, iptables)\n");
+            linkDown();
+            return false;
+        }
+        linkLoss = loss;
+        return true;
+    };
     if (seriesOnly) {
-        for (const QString& name : cli.value("series").split(','))
-            runSeries(name.mid(name.indexOf(QRegularExpression("[0-9]"))).toInt(), name.startsWith("solid"),
-                      name.startsWith("spin"));
+        for (const QString& name : cli.value("series").split(',')) {
+            // link-solid20, loss-mosaic20: over the Wi-Fi-like link, without and with loss
+            const bool link = name.startsWith("link-"), lossy = name.startsWith("loss-");
+            if ((link || lossy) && !linkUp(lossy ? 0.005 : 0))
+                continue;
+            const QString kind = link || lossy ? name.mid(5) : name;
+            runSeries(kind.mid(kind.indexOf(QRegularExpression("[0-9]"))).toInt(), kind.startsWith("solid"),
+                      kind.startsWith("spin"));
+            linkDown();
+        }
     } else {
         for (int fps : fpsList)
             for (bool solid : {true, false})
                 runSeries(fps, solid, false);
         for (int fps : quick ? QList<int>{20} : QList<int>{20, 60})
             runSeries(fps, false, true);
+        for (double loss : {0.0, 0.005})
+            if (!quick && linkUp(loss)) {
+                for (bool solid : {true, false})
+                    runSeries(20, solid, false);
+                linkDown();
+            }
     }
     for (QProcess* p : {framed, annexb, sendSink})
         endChild(p);
@@ -982,18 +1084,26 @@ int main(int argc, char** argv)
     auto ratio = [](double a, double b) { return std::isnan(a) || std::isnan(b) || b <= 0 ? NAN : a / b; };
     const double configuredMbps = videoBitrate(1920, 1080, 0) / 1e6;
     for (const Series& s : series) {
-        const QString what = QStringLiteral("%1 fps, %2%3: change to last byte ms")
+        const QString what = QStringLiteral("%1%2 fps, %3%4: change to last byte ms")
+                                 .arg(s.loss < 0 ? QString()
+                                                 : QStringLiteral("40 Mbit/s link, %1 %% loss, ").arg(s.loss * 100))
                                  .arg(s.fps)
                                  .arg(s.solid ? QStringLiteral("solid flip") : QStringLiteral("mosaic flip"))
                                  .arg(s.spinner ? QStringLiteral(", spinner") : QString());
         // FFmpeg figures from a series where it lost flips (it fell behind)
         // are marked and not used for the ratio.
         const bool ffSound = withFfmpeg && s.ff.found >= s.ff.flips * 9 / 10 && s.ff.flips > 0;
-        const double most = s.spinner ? (s.fps == 60 ? 0.8 : 0.7) : s.solid ? 0.3 : 0.6;
+        const double most = s.loss >= 0 ? 0.8 : s.spinner ? (s.fps == 60 ? 0.8 : 0.7) : s.solid ? 0.3 : 0.6;
         const double q = ffSound ? ratio(s.ours.median, s.ff.median) : NAN;
-        const QString target = QStringLiteral("<= %1x").arg(most);
-        const QString met = std::isnan(q) ? QStringLiteral("not compared")
-                                          : verdict(q <= most) + QStringLiteral(" (%1x)").arg(num(q, 2));
+        const double q95 = ffSound ? ratio(s.ours.p95, s.ff.p95) : NAN;
+        QString target = QStringLiteral("<= %1x").arg(most);
+        QString met = std::isnan(q) ? QStringLiteral("not compared")
+                                    : verdict(q <= most) + QStringLiteral(" (%1x)").arg(num(q, 2));
+        if (s.loss >= 0) { // the link: the p95 too
+            target = QStringLiteral("<= %1x, p95 too").arg(most);
+            if (!std::isnan(q95))
+                met = verdict(q <= most && q95 <= most) + QStringLiteral(" (%1x, %2x)").arg(num(q, 2), num(q95, 2));
+        }
         const QString mark = withFfmpeg && !ffSound ? QStringLiteral(" *") : QString();
         rows.push_back({what + " median (p95)", num(s.ours.median) + " (" + num(s.ours.p95) + ")",
                         num(s.ff.median) + " (" + num(s.ff.p95) + ")" + mark, target, met});
@@ -1015,6 +1125,13 @@ int main(int argc, char** argv)
                         withFfmpeg ? QStringLiteral("%1/%2, %3").arg(s.ff.found).arg(s.ff.flips).arg(num(s.ff.bytes / 1024, 0) + "K")
                                    : QStringLiteral("-"),
                         QString(), QString()});
+        if (s.loss >= 0) {
+            const double qp = ratio(s.ours.packetsPerFlip, s.ff.packetsPerFlip);
+            rows.push_back({QStringLiteral("  packets sent per flip"), num(s.ours.packetsPerFlip),
+                            num(s.ff.packetsPerFlip), QStringLiteral("FFmpeg's +- 10 %"),
+                            std::isnan(qp) ? QStringLiteral("not compared")
+                                           : verdict(std::fabs(qp - 1) <= 0.1) + QStringLiteral(" (%1x)").arg(num(qp, 2))});
+        }
         const bool fpsJudged = s.spinner && s.fps == 60;
         rows.push_back({QStringLiteral("  frames per second at the receiver"), num(s.ours.fps), num(s.ff.fps),
                         fpsJudged ? QStringLiteral(">= 59") : QString(), fpsJudged ? verdict(s.ours.fps >= 59) : QString()});
