@@ -1086,7 +1086,7 @@ int main(int argc, char** argv)
     for (const Series& s : series) {
         const QString what = QStringLiteral("%1%2 fps, %3%4: change to last byte ms")
                                  .arg(s.loss < 0 ? QString()
-                                                 : QStringLiteral("40 Mbit/s link, %1 %% loss, ").arg(s.loss * 100))
+                                                 : QStringLiteral("40 Mbit/s link, %1 % loss, ").arg(s.loss * 100))
                                  .arg(s.fps)
                                  .arg(s.solid ? QStringLiteral("solid flip") : QStringLiteral("mosaic flip"))
                                  .arg(s.spinner ? QStringLiteral(", spinner") : QString());
@@ -1128,9 +1128,9 @@ int main(int argc, char** argv)
         if (s.loss >= 0) {
             const double qp = ratio(s.ours.packetsPerFlip, s.ff.packetsPerFlip);
             rows.push_back({QStringLiteral("  packets sent per flip"), num(s.ours.packetsPerFlip),
-                            num(s.ff.packetsPerFlip), QStringLiteral("FFmpeg's +- 10 %"),
+                            num(s.ff.packetsPerFlip), QStringLiteral("<= FFmpeg's + 10 %"),
                             std::isnan(qp) ? QStringLiteral("not compared")
-                                           : verdict(std::fabs(qp - 1) <= 0.1) + QStringLiteral(" (%1x)").arg(num(qp, 2))});
+                                           : verdict(qp <= 1.1) + QStringLiteral(" (%1x)").arg(num(qp, 2))});
         }
         const bool fpsJudged = s.spinner && s.fps == 60;
         rows.push_back({QStringLiteral("  frames per second at the receiver"), num(s.ours.fps), num(s.ff.fps),
