@@ -164,6 +164,8 @@ int DuplicationManager::copyOutputFrame(uint32_t* destination, const QRect& dest
     // A copy may take only what changed: the pointer drawn in place goes
     // first, or it would stay where the copy does not reach.
     QRect oldPointer;
+    if (!cleanValid)
+        under.w = under.h = 0; // a whole copy takes the old pointer away
     if (inPlace && cleanValid && under.w > 0) {
         oldPointer = QRect(under.x, under.y, under.w, under.h);
         restoreUnderPointer(destination, dw);

@@ -320,10 +320,15 @@ void TestSourcesDuplication::onlyWhatChangedIsCopied_data()
     QTest::addColumn<QRect>("area");
     QTest::addColumn<QPoint>("pointerBefore");
     QTest::addColumn<QPoint>("pointerAfter");
-    QTest::newRow("pointer far away") << QRect(1800, 1000, 48, 48) << QPoint(300, 300) << QPoint(300, 300);
-    QTest::newRow("pointer leaves the area") << QRect(700, 600, 100, 80) << QPoint(720, 610) << QPoint(1200, 100);
-    QTest::newRow("pointer moves into the area") << QRect(700, 600, 100, 80) << QPoint(100, 900) << QPoint(790, 670);
-    QTest::newRow("pointer across the edge") << QRect(193, 191, 37, 5) << QPoint(185, 185) << QPoint(222, 193);
+    QTest::addColumn<bool>("pointerDrawnAfter");
+    QTest::newRow("pointer far away") << QRect(1800, 1000, 48, 48) << QPoint(300, 300) << QPoint(300, 300) << true;
+    QTest::newRow("pointer leaves the area") << QRect(700, 600, 100, 80) << QPoint(720, 610) << QPoint(1200, 100) << true;
+    QTest::newRow("pointer moves into the area") << QRect(700, 600, 100, 80) << QPoint(100, 900) << QPoint(790, 670)
+                                                 << true;
+    QTest::newRow("pointer across the edge") << QRect(193, 191, 37, 5) << QPoint(185, 185) << QPoint(222, 193) << true;
+    // What lay under the pointer changes while it is no longer drawn.
+    QTest::newRow("pointer no longer drawn") << QRect(1800, 1000, 48, 48) << QPoint(720, 610) << QPoint(720, 610)
+                                             << false;
 }
 
 // A small change costs a small copy, and the frame is still the screen:
@@ -333,6 +338,7 @@ void TestSourcesDuplication::onlyWhatChangedIsCopied()
     QFETCH(QRect, area);
     QFETCH(QPoint, pointerBefore);
     QFETCH(QPoint, pointerAfter);
+    QFETCH(bool, pointerDrawnAfter);
     screen.fill = Qt::darkCyan;
     screen.repaint();
     QGuiApplication::sync();
@@ -341,6 +347,13 @@ void TestSourcesDuplication::onlyWhatChangedIsCopied()
     g.setDrawCursor(true);
     for (int i = 0; i < 3; ++i) // the pointer known and drawn, the scene's damage taken
         QVERIFY(g.capture());
+    if (!pointerDrawnAfter) {
+        g.setDrawCursor(false);
+        screen.fill = Qt::darkMagenta;
+        screen.repaint(QRect(pointerBefore - QPoint(30, 30), QSize(60, 60)));
+        QGuiApplication::sync();
+        QVERIFY(g.capture());
+    }
 
     screen.fill = Qt::darkMagenta;
     screen.repaint(area);
@@ -357,13 +370,13 @@ void TestSourcesDuplication::onlyWhatChangedIsCopied()
     }
     const QString where = QStringLiteral("%1,%2 %3x%4").arg(seen.x()).arg(seen.y()).arg(seen.width()).arg(seen.height());
     QVERIFY2(seen.contains(area), qPrintable(where));
-    QVERIFY2(seen.width() * seen.height() < 1920 * 1080 / 4, qPrintable(where));
+    QVERIFY2(seen.width() * seen.height() < 1920 * 1080 / 4 || !pointerDrawnAfter, qPrintable(where));
     QThread::msleep(30); // the pointer watcher has seen the last move
     px = g.capture();
     const QImage partly = asImage(px, 1920, 1080);
 
     desktop_dxgicapture fresh(true);
-    fresh.setDrawCursor(true);
+    fresh.setDrawCursor(pointerDrawnAfter);
     QVERIFY(fresh.capture());
     QThread::msleep(30);
     const QImage whole = asImage(fresh.capture(), 1920, 1080);

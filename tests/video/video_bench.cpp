@@ -5,7 +5,10 @@
 //     another network namespace: full-screen flips at known times (solid
 //     colours and a detailed mosaic, at intervals that are no multiple of the
 //     frame interval), found by the receiver in the decoded frames; both
-//     sides read CLOCK_REALTIME, which network namespaces share;
+//     sides read CLOCK_REALTIME, which network namespaces share; with the
+//     PSNR of the first frame showing a flip and of the one 700 ms on, and
+//     the bit rate; also beside a small spinner, and over a Wi-Fi-like link
+//     (tbf and video-link-shaper), without and with loss;
 //   - CPU per frame on moving content and on a still desktop, capture to the
 //     last byte handed to the socket, heap allocations per frame on the
 //     capture thread (malloc and friends are wrapped);
@@ -15,7 +18,8 @@
 // only runs a short smoke pass (--quick) and asserts nothing about times.
 //
 //   tests/harness/with-netns.sh tests/harness/with-xvfb.sh build/tests/video-bench
-//       [--seconds 10] [--flips 70] [--fps 20,30,60] [--threads 4] [--no-ffmpeg] [--quick]
+//       [--seconds 10] [--flips 40] [--fps 20,30,60] [--threads 4] [--no-ffmpeg] [--quick]
+//       [--series loss-mosaic20,spin60,...]
 //
 // Outside a namespace made by with-netns.sh the receiver listens on loopback.
 // The moving content, the flips and the receiver run as child processes, so
