@@ -6,6 +6,8 @@
 // width * height * 4 bytes that the grabber owns and reuses for every frame.
 // The size is not part of the interface: the worker knows the size it asked
 // for and compares it with bufferSize().
+#include <QRect>
+
 class IScreenGrabber {
 public:
     virtual ~IScreenGrabber() = default;
@@ -17,4 +19,11 @@ public:
     // width * height * 4, or 0 while there is no buffer.
     virtual int bufferSize() = 0;
     virtual void setDrawCursor(bool enabled) = 0;
+    // What the last capture changed in the buffer (empty: nothing); false
+    // when the grabber cannot tell.
+    virtual bool changedArea(QRect* area)
+    {
+        (void)area;
+        return false;
+    }
 };

@@ -161,32 +161,57 @@ int DuplicationManager::copyOutputFrame(uint32_t* destination, const QRect& dest
         cleanValid = false;
     }
     unsigned char* target = inPlace ? reinterpret_cast<unsigned char*>(destination) : clean.data();
-    const platform::X11Duplication::Result r = dup->acquire(outputs, target, kWaitMs, !cleanValid);
+    // A copy may take only what changed: the pointer drawn in place goes
+    // first, or it would stay where the copy does not reach.
+    QRect oldPointer;
+    if (!cleanValid)
+        under.w = under.h = 0; // a whole copy takes the old pointer away
+    if (inPlace && cleanValid && under.w > 0) {
+        oldPointer = QRect(under.x, under.y, under.w, under.h);
+        restoreUnderPointer(destination, dw);
+    }
+    QRect copied;
+    const platform::X11Duplication::Result r = dup->acquire(outputs, target, kWaitMs, !cleanValid, &copied);
+    change = QRect(0, 0, dw, dh);
     if (r == platform::X11Duplication::Error) {
         cleanValid = false;
         return Failed;
     }
-    if (r == platform::X11Duplication::NewFrame) {
+    if (r == platform::X11Duplication::NewFrame)
         cleanValid = true;
-        under.w = under.h = 0; // the copy took the old pointer away
-    }
     if (!cleanValid)
         return Failed;
     int px = 0, py = 0;
     const bool pointerKnown = dup->pointer(&px, &py);
+    if (inPlace)
+        change = r == platform::X11Duplication::NewFrame ? copied.translated(-u.topLeft()) : QRect();
+    auto drawPointer = [&](int x, int y) {
+        saveUnderPointer(destination, dw, dh, x - u.x(), y - u.y());
+        // The shape whose area was kept, even if the reader has just
+        // heard of a new one: all it covers can be restored.
+        dup->drawCursor(reinterpret_cast<unsigned char*>(destination), dw, dh, x - u.x(), y - u.y(), true);
+    };
     // Nothing new on the screen and the pointer where it was drawn: the
-    // previous frame stands.
-    if (r == platform::X11Duplication::Timeout && px == drawnX && py == drawnY)
+    // previous frame stands (its pointer back in place).
+    if (r == platform::X11Duplication::Timeout && px == drawnX && py == drawnY) {
+        if (!oldPointer.isEmpty())
+            drawPointer(drawnX, drawnY);
         return WaitTimeout;
+    }
 
     if (inPlace) {
-        restoreUnderPointer(destination, dw);
-        if (drawCursorEnabled && pointerKnown) {
-            saveUnderPointer(destination, dw, dh, px - u.x(), py - u.y());
-            // The shape whose area was kept, even if the reader has just
-            // heard of a new one: all it covers can be restored.
-            dup->drawCursor(reinterpret_cast<unsigned char*>(destination), dw, dh, px - u.x(), py - u.y(), true);
-        }
+        const unsigned shapesBefore = dup->cursorShapes();
+        if (drawCursorEnabled && pointerKnown)
+            drawPointer(px, py);
+        const QRect newPointer(under.x, under.y, under.w, under.h);
+        // A pointer drawn again where it was, in the same shape, beside the
+        // copy, changed nothing: left out, it keeps the change small.
+        const bool samePointer = px == drawnX && py == drawnY && newPointer == oldPointer
+            && dup->cursorShapes() == shapesBefore && shapesBefore == drawnShapes
+            && !oldPointer.intersects(change);
+        if (!samePointer)
+            change = change.united(oldPointer).united(newPointer);
+        drawnShapes = dup->cursorShapes();
     } else if (u.width() <= dw && u.height() <= dh) {
         for (int y = 0; y < u.height(); ++y)
             memcpy(destination + static_cast<size_t>(y) * dw, clean.data() + static_cast<size_t>(y) * u.width() * 4,
@@ -244,7 +269,8 @@ const unsigned char* desktop_dxgicapture::capture()
 {
     QRect r;
     const bool sized = engine->getOutputRect(&r) == DuplicationManager::Ok && !r.isEmpty();
-    if (sized && (r.width() != frameWidth || r.height() != frameHeight || !frame)) {
+    const bool fresh = sized && (r.width() != frameWidth || r.height() != frameHeight || !frame);
+    if (fresh) {
         frameWidth = r.width();
         frameHeight = r.height();
         // The server copies straight into the frame where it can.
@@ -259,15 +285,13 @@ const unsigned char* desktop_dxgicapture::capture()
     if (sized) {
         const int result =
             engine->copyOutputFrame(reinterpret_cast<uint32_t*>(frame), QRect(0, 0, frameWidth, frameHeight));
-        if (result == DuplicationManager::Ok) {
-            if (firstFrame) {
-                firstFrame = false;
-                return nullptr;
-            }
+        // The first copy goes too: a cast shows the screen at once, not at
+        // its first change.
+        if (result == DuplicationManager::Ok || result == DuplicationManager::WaitTimeout) {
+            // A new frame buffer is all new.
+            changed = fresh ? QRect(0, 0, frameWidth, frameHeight) : engine->lastChange();
             return frame;
         }
-        if (result == DuplicationManager::WaitTimeout)
-            return frame;
     }
     rebuildEngine();
     return nullptr;

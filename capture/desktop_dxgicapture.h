@@ -18,7 +18,10 @@ class DuplicationManager {
 public:
     enum Result { Ok = 0, WaitTimeout = 1, Failed = -1 };
     // How long a frame is waited for before the previous one is repeated.
-    static constexpr int kWaitMs = 200;
+    // The repeats let the encoder refine a still picture with the bits of
+    // the time it stood; one frame standing for longer would take them all
+    // at once and leave slowly on a slow link.
+    static constexpr int kWaitMs = 100;
 
     DuplicationManager();
     ~DuplicationManager();
@@ -43,6 +46,9 @@ public:
     unsigned char* sharedFrame(int w, int h);
     // The next frame is composed anew (someone else wrote into it).
     void forceRedraw();
+    // What the last copyOutputFrame changed in the destination (empty:
+    // nothing; the whole of it where the frame was composed anew).
+    QRect lastChange() const { return change; }
 
     // Tests: the next n initialisations fail.
     static std::atomic<int> failInits;
@@ -68,6 +74,8 @@ private:
         std::vector<uint32_t> pixels;
     } under; // what the pointer drawn in place covers
     int drawnX = -1, drawnY = -1; // where the pointer was drawn last
+    unsigned drawnShapes = 0;     // and the pointer shapes fetched by then
+    QRect change;
 };
 
 class desktop_dxgicapture : public IScreenGrabber {
@@ -85,6 +93,11 @@ public:
     }
     int bufferSize() override { return frameWidth * frameHeight * 4; }
     void setDrawCursor(bool enabled) override;
+    bool changedArea(QRect* area) override
+    {
+        *area = changed;
+        return true;
+    }
 
     DuplicationManager* duplicationEngine() { return engine.get(); }
     // Whether this display offers what the grabber needs.
@@ -100,7 +113,7 @@ private:
     unsigned char* frame = nullptr;    // the engine's shared frame, or pixels
     int frameWidth = 0;
     int frameHeight = 0;
-    bool firstFrame = true;
+    QRect changed; // by the last capture
     int sourceMode;
     bool drawCursorEnabled = true;
     long long lastRebuildMs = -1000000;

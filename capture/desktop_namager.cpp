@@ -389,8 +389,8 @@ int desktop_namager::sendPacket(const char* data, int length, int type, int wait
         return -1;
     unsigned char header[kVideoPacketHeaderSize];
     writeVideoPacketHeader(header, static_cast<uint32_t>(length), static_cast<uint16_t>(type), platform::tickCount());
-    // The payload in pieces of at most 600 bytes, each handed over only when
-    // less than a piece waits unsent in the kernel (see configureVideoSocket):
+    // The payload in pieces of at most 16 KB, each handed over only when
+    // little waits unsent in the kernel (see configureVideoSocket):
     // a slow network slows this loop down instead of building a queue of old
     // frames, while the bytes in flight are not capped.
     writePacket(header, data, length); // a failure shows as a closed socket at the next packet
@@ -477,6 +477,8 @@ void desktop_namager::doWork()
         // the count afresh instead of racing to catch up.
         std::chrono::steady_clock::time_point deadline;
         bool firstRound = true;
+        bool planesBehind = true; // the encoder's picture is not the grabber's last frame
+        QRect changedArea;
         int captureMs = 0;
         bool retrying = false;
         bool encoderFailed = false;
@@ -548,10 +550,17 @@ void desktop_namager::doWork()
             const unsigned char* frame = secureDesktopFrame(w, h, &secure);
             int grabUs = 0;
             auto inHand = preciseStart;
+            // The encoder's picture holds the last frame encoded; only when
+            // that was the grabber's last frame too does what the grabber
+            // changed since say what to convert.
+            const bool planesFollowGrabber = !planesBehind && !secure;
+            planesBehind = true;
+            bool changeKnown = false;
             if (!secure && grabber) {
                 const uint32_t t0 = platform::tickCount();
                 grabber->setDrawCursor(drawCursorEnabled.load());
                 frame = grabber->capture();
+                changeKnown = frame && grabber->changedArea(&changedArea);
                 captureMs = static_cast<int>(platform::tickCount() - t0);
                 grabUs = microsecondsSince(preciseStart);
                 inHand = std::chrono::steady_clock::now();
@@ -590,7 +599,12 @@ void desktop_namager::doWork()
             if (sendConfig.load())
                 requestVideoKeyFrame(encoder);
             int n = kVideoOutputCapacity;
-            encodeVideoFrame(encoder, frame, encoder->outputBuffer, &n);
+            // The capture time, so that a frame after a still stretch gets
+            // the bits of the whole stretch.
+            encodeVideoFrame(encoder, frame, encoder->outputBuffer, &n,
+                             std::chrono::duration_cast<std::chrono::microseconds>(inHand.time_since_epoch()).count(),
+                             planesFollowGrabber && changeKnown ? &changedArea : nullptr);
+            planesBehind = secure;
             const int encodeMs = static_cast<int>(platform::tickCount() - captureStart) - captureMs;
             if (n == 0)
                 continue;
@@ -602,6 +616,10 @@ void desktop_namager::doWork()
             }
             isConnectSuccess.store(true);
             framesSent.fetch_add(1);
+            // A repeat of a still screen starts no frame interval: a change
+            // right after it is grabbed at once, not an interval later.
+            if (changeKnown && changedArea.isEmpty())
+                deadline = std::chrono::steady_clock::now();
             updateStats(n, captureMs, encodeMs);
             if (frameProbe) {
                 const FrameTimings t{grabUs, encoder->lastConvertUs, encoder->lastEncodeUs,

@@ -10,10 +10,12 @@ extern "C" {
 }
 #include <libyuv/convert.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 
 // Slice threads for x264. FFmpeg's default (one per core, sliced) is slower
@@ -126,6 +128,12 @@ VideoEncoder* openVideoEncoder(VideoEncoderParams p)
         return nullptr;
     }
     debugTrace("x264 core %d, %d slice threads", X264_BUILD, x.i_threads);
+    e->fps = p.fps;
+    e->bitRateKbit = x.rc.i_rc_method == X264_RC_ABR ? x.rc.i_bitrate : 0;
+    e->maxRateKbit = x.rc.i_vbv_max_bitrate;
+    e->bufferKbit = x.rc.i_vbv_buffer_size;
+    e->rateSlots = 1;
+    e->lastCaptureUs = -1;
 
     // The parameter sets travel in the configuration packet; the SEI that
     // comes with them goes ahead of the first frame instead.
@@ -178,7 +186,8 @@ VideoEncoder* openVideoEncoder(VideoEncoderParams p)
     return e;
 }
 
-void encodeVideoFrame(VideoEncoder* e, const unsigned char* bgra, unsigned char* out, int* length)
+void encodeVideoFrame(VideoEncoder* e, const unsigned char* bgra, unsigned char* out, int* length, int64_t captureUs,
+                      const QRect* changed)
 {
     const int capacity = *length;
     *length = 0;
@@ -190,20 +199,82 @@ void encodeVideoFrame(VideoEncoder* e, const unsigned char* bgra, unsigned char*
         const uint8_t* src[1] = {bgra};
         const int stride[1] = {e->sourceWidth * 4};
         sws_scale(e->scaler, src, stride, 0, e->sourceHeight, in.img.plane, e->strides);
+        e->planesHoldLastFrame = true;
+    } else if (changed && e->planesHoldLastFrame) {
+        // The rest of the picture is still in the planes: the changed part
+        // alone, widened to whole chroma samples.
+        const QRect r = changed->intersected(QRect(0, 0, e->sourceWidth, e->sourceHeight));
+        if (!r.isEmpty()) {
+            const int left = r.left() & ~1, top = r.top() & ~1;
+            const int right = std::min(r.right() + 1 + ((r.right() + 1) & 1), e->encodeWidth);
+            const int bottom = std::min(r.bottom() + 1 + ((r.bottom() + 1) & 1), e->encodeHeight);
+            const unsigned char* src = bgra + (static_cast<size_t>(top) * e->sourceWidth + left) * 4;
+            libyuv::ARGBToI420(src, e->sourceWidth * 4,
+                               in.img.plane[0] + static_cast<size_t>(top) * e->strides[0] + left, e->strides[0],
+                               in.img.plane[1] + static_cast<size_t>(top / 2) * e->strides[1] + left / 2, e->strides[1],
+                               in.img.plane[2] + static_cast<size_t>(top / 2) * e->strides[2] + left / 2, e->strides[2],
+                               right - left, bottom - top);
+        }
     } else {
         // BGRA in memory is libyuv's "ARGB" (a little-endian word); the
         // conversion is BT.601 limited range like swscale's, about ten times
         // faster than swscale's on one core.
         libyuv::ARGBToI420(bgra, e->sourceWidth * 4, in.img.plane[0], e->strides[0], in.img.plane[1], e->strides[1],
                            in.img.plane[2], e->strides[2], e->encodeWidth, e->encodeHeight);
+        e->planesHoldLastFrame = true;
     }
     e->lastConvertUs = microsecondsSince(t0);
     *length = capacity;
-    encodeVideoPlanes(e, in.img.plane, e->strides, out, length);
+    encodeVideoPlanes(e, in.img.plane, e->strides, out, length, captureUs);
+}
+
+// Frame intervals from the previous frame to one captured at t, at least
+// one; the parts of an interval left over are carried to the next frame so
+// that the count keeps pace with the clock.
+static int frameSlots(VideoEncoder* e, int64_t t)
+{
+    if (e->lastCaptureUs < 0 || t < e->lastCaptureUs) {
+        e->lastCaptureUs = t;
+        e->slotCarry = 0;
+        return 1;
+    }
+    const double exact = static_cast<double>(t - e->lastCaptureUs) * e->fps / 1e6 + e->slotCarry;
+    e->lastCaptureUs = t;
+    // A pause of more than a second is not saved up for one frame; nor is
+    // more than the rate-control buffer holds.
+    int most = e->fps;
+    if (e->maxRateKbit > 0 && e->bufferKbit > 0)
+        most = std::min<long long>(most, static_cast<long long>(e->bufferKbit) * e->fps / e->maxRateKbit);
+    most = std::max(most, 1);
+    const long long intervals = std::llround(exact);
+    if (intervals < 1 || intervals > most) {
+        e->slotCarry = 0;
+        return intervals < 1 ? 1 : most;
+    }
+    e->slotCarry = exact - static_cast<double>(intervals);
+    return static_cast<int>(intervals);
+}
+
+// x264 without look-ahead takes every frame for one interval of the
+// configured rate (its frame durations come from the frame after, which a
+// zero-latency encoder never has), whatever the time stamps say. A frame
+// that stands for several intervals, because the screen did not change in
+// between, gets the average and the peak rate of all of them instead.
+static void budgetFor(VideoEncoder* e, int intervals)
+{
+    if (intervals == e->rateSlots || e->bitRateKbit <= 0 || e->maxRateKbit <= 0 || e->bufferKbit <= 0)
+        return;
+    x264_param_t p;
+    x264_encoder_parameters(e->x264, &p);
+    p.rc.i_bitrate = e->bitRateKbit * intervals;
+    p.rc.i_vbv_max_bitrate = e->maxRateKbit * intervals;
+    p.rc.i_vbv_buffer_size = e->bufferKbit;
+    if (x264_encoder_reconfig(e->x264, &p) == 0)
+        e->rateSlots = intervals;
 }
 
 void encodeVideoPlanes(VideoEncoder* e, const unsigned char* const planes[3], const int strides[3], unsigned char* out,
-                       int* length)
+                       int* length, int64_t captureUs)
 {
     const int capacity = *length;
     *length = 0;
@@ -216,7 +287,16 @@ void encodeVideoPlanes(VideoEncoder* e, const unsigned char* const planes[3], co
         in.img.plane[i] = const_cast<unsigned char*>(planes[i]);
         in.img.i_stride[i] = strides[i];
     }
-    in.i_pts = ++e->pts;
+    if (captureUs < 0)
+        captureUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count();
+    const int intervals = frameSlots(e, captureUs);
+    budgetFor(e, intervals);
+    // Time stamps in frame intervals of the capture clock: the stream's time
+    // base stays the configured rate.
+    e->pts += intervals;
+    in.i_pts = e->pts;
     in.i_type = e->forceKeyFrame ? X264_TYPE_KEYFRAME : X264_TYPE_AUTO;
     e->forceKeyFrame = false;
     x264_nal_t* nals = nullptr;

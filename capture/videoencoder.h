@@ -4,6 +4,7 @@
 // bytes come out). One record per capture size; every buffer is made when it
 // is opened, and a frame allocates nothing. Not thread-safe: one thread uses
 // a record.
+#include <QRect>
 #include <QSize>
 
 #include <cstdint>
@@ -32,7 +33,14 @@ struct VideoEncoder {
     X264Picture* input;          // the encoder's input picture, pointing at planes
     unsigned char* planes;       // Y, U and V of the encode size, made once
     int strides[3];
-    int64_t pts;                 // counts the frames fed
+    int64_t pts;                 // frame intervals since the first frame (the stream's time base)
+    int fps;
+    int bitRateKbit;             // as configured
+    int maxRateKbit;
+    int bufferKbit;
+    int rateSlots;               // frame intervals the rate control is budgeting for, per frame
+    int64_t lastCaptureUs;       // capture time of the previous frame, -1 before the first
+    double slotCarry;            // the part of an interval not yet counted
     unsigned char* parameterSets;// SPS and PPS, Annex-B: the configuration packet
     int parameterSetsSize;
     unsigned char* sei;          // the encoder's version SEI, sent once ahead of the first frame
@@ -44,6 +52,7 @@ struct VideoEncoder {
     SwsContext* scaler;          // only when the source is scaled
     unsigned char* outputBuffer; // kVideoOutputCapacity bytes
     bool forceKeyFrame;          // the next frame is coded as a key frame
+    bool planesHoldLastFrame;    // the planes show the last frame converted, all of it
     int lastConvertUs;           // time of the last frame's colour conversion
     int lastEncodeUs;            // and of its encoding
 };
@@ -61,10 +70,17 @@ QSize videoEncodeSize(int sourceWidth, int sourceHeight, int requestedWidth, int
 VideoEncoder* openVideoEncoder(VideoEncoderParams params);
 // *length: the capacity of out on entry, the encoded length on return
 // (0: nothing came out for this frame, or it did not fit).
-void encodeVideoFrame(VideoEncoder* encoder, const unsigned char* bgra, unsigned char* out, int* length);
+// captureUs: when the frame was captured, in microseconds on any steady
+// clock (-1: now). A frame that comes several frame intervals after the
+// one before gets the bits of all those intervals, so the configured bit
+// rate holds however seldom the screen changes.
+// changed: the only part of the frame that differs from the one before (an
+// empty rectangle: nothing did); only it is converted. Null: all of it.
+void encodeVideoFrame(VideoEncoder* encoder, const unsigned char* bgra, unsigned char* out, int* length,
+                      int64_t captureUs = -1, const QRect* changed = nullptr);
 // The same from planes already in YUV 4:2:0 of the encode size.
 void encodeVideoPlanes(VideoEncoder* encoder, const unsigned char* const planes[3], const int strides[3],
-                       unsigned char* out, int* length);
+                       unsigned char* out, int* length, int64_t captureUs = -1);
 void closeVideoEncoder(VideoEncoder* encoder);
 // x264 slice threads of encoders opened from now on (the benchmark compares
 // counts); 0 restores the built-in choice.

@@ -17,8 +17,6 @@
 
 constexpr uint16_t PORT_VIDEO = 51030;
 constexpr int kVideoPacketHeaderSize = 128;
-// Payload pieces written (and waited for) one at a time.
-constexpr int kVideoChunkSize = 600;
 
 enum VideoPacketType : uint16_t {
     VIDEO_PACKET_CONFIG = 0x100,

@@ -12,11 +12,26 @@
 
 #include <cerrno>
 
+// Linux 6.15 and later; the C library's headers may predate it.
+#ifndef TCP_RTO_MIN_US
+#define TCP_RTO_MIN_US 45
+#endif
+
 bool configureVideoSocket(int fd, const VideoSocketOptions& o)
 {
     bool ok = true;
     const int one = 1;
     ok &= setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) == 0;
+    // On a still screen nothing follows a frame, so a lost last segment is
+    // found only by a timer: the tail-loss probe waits two round trips plus
+    // the minimum retransmission time (200 ms) when a single segment is out,
+    // the retransmission as long. A LAN's round trip is a few milliseconds.
+    // Older kernels refuse the minimum; the stream works as before then.
+    if (o.retransmitMinUs > 0)
+        setsockopt(fd, IPPROTO_TCP, TCP_RTO_MIN_US, &o.retransmitMinUs, sizeof o.retransmitMinUs);
+    // Few segments in flight: retransmissions are not backed off
+    // exponentially at first.
+    setsockopt(fd, IPPROTO_TCP, TCP_THIN_LINEAR_TIMEOUTS, &one, sizeof one);
     if (o.unsentLimit > 0)
         ok &= setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &o.unsentLimit, sizeof o.unsentLimit) == 0;
     if (o.sendBuffer > 0)
@@ -72,9 +87,11 @@ VideoSendResult sendVideoPacketTo(int fd, const unsigned char* header, int heade
                         {const_cast<char*>(data), static_cast<size_t>(length)}};
         return writeAll(fd, iov, length > 0 ? 2 : 1, stop, stats);
     }
-    iovec h {const_cast<unsigned char*>(header), static_cast<size_t>(headerBytes)};
-    VideoSendResult r = writeAll(fd, &h, 1, stop, stats);
-    for (int offset = 0; r == VideoSendResult::Sent && offset < length; offset += pieceBytes) {
+    // The header travels with the first piece: written alone, it would
+    // leave as a segment of its own.
+    VideoSendResult r = VideoSendResult::Sent;
+    int offset = 0;
+    do {
         if (stop.load())
             return VideoSendResult::Stopped;
         // A piece goes only once the kernel holds less than the unsent limit:
@@ -89,13 +106,16 @@ VideoSendResult sendVideoPacketTo(int fd, const unsigned char* header, int heade
                 break;
         }
         const int n = length - offset < pieceBytes ? length - offset : pieceBytes;
-        iovec piece {const_cast<char*>(data) + offset, static_cast<size_t>(n)};
-        r = writeAll(fd, &piece, 1, stop, stats);
-    }
+        iovec iov[2] = {{const_cast<unsigned char*>(header), static_cast<size_t>(headerBytes)},
+                        {const_cast<char*>(data) + offset, static_cast<size_t>(n)}};
+        const bool first = offset == 0;
+        r = writeAll(fd, first ? iov : iov + 1, (first ? 1 : 0) + (n > 0 ? 1 : 0), stop, stats);
+        offset += n;
+    } while (r == VideoSendResult::Sent && offset < length);
     return r;
 }
 
-static std::atomic<int> pieceBytesSetting{kVideoChunkSize};
+static std::atomic<int> pieceBytesSetting{kVideoSendPieceBytes};
 
 int videoSendPieceBytes()
 {

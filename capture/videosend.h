@@ -10,12 +10,20 @@
 #include <atomic>
 #include <cstdint>
 
-// Bytes at most waiting unsent in the kernel before a write waits: one piece.
+// Bytes at most waiting unsent in the kernel before a write waits.
 constexpr int kVideoUnsentLimit = 600;
+// Payload written at a time, once less than the limit above waits unsent:
+// large enough for full segments (small writes leave as small segments, each
+// costing airtime on Wi-Fi), small enough to keep the queue short.
+constexpr int kVideoSendPieceBytes = 16384;
+// Least retransmission time: well above a LAN's or Wi-Fi's round trip, far
+// below the kernel's 200 ms.
+constexpr int kVideoRetransmitMinUs = 20000;
 
 struct VideoSocketOptions {
     int unsentLimit = kVideoUnsentLimit; // TCP_NOTSENT_LOWAT; 0 leaves it unset
     int sendBuffer = 0;                  // SO_SNDBUF; 0 leaves the kernel's default
+    int retransmitMinUs = kVideoRetransmitMinUs; // TCP_RTO_MIN_US where the kernel has it; 0 leaves it
 };
 
 // No delay for small segments, plus the options above. False when the
@@ -40,7 +48,7 @@ VideoSendResult sendVideoPacketTo(int fd, const unsigned char* header, int heade
                                   int pieceBytes, bool waitForUnsent, const std::atomic<int>& stop,
                                   VideoSendStats* stats = nullptr);
 
-// How the capture worker hands payloads over (see sendVideoPacketTo): the
-// 600-byte pieces by default, each waited for; the benchmark compares sizes.
+// How the capture worker hands payloads over (see sendVideoPacketTo):
+// kVideoSendPieceBytes by default, each waited for; the benchmark compares sizes.
 int videoSendPieceBytes();
 void setVideoSendPieceBytes(int bytes);

@@ -41,6 +41,7 @@ bool XFixesCursor::handleEvent(const xcb_generic_event_t* ev)
 
 void XFixesCursor::refresh()
 {
+    ++fetched;
     stale = false;
     visible = false;
     xcb_xfixes_get_cursor_image_reply_t* r =

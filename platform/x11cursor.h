@@ -26,6 +26,9 @@ public:
     // (w or h 0) when nothing would be drawn.
     void coverage(int width, int height, int x, int y, int* left, int* top, int* w, int* h);
     bool available() const { return xfixes; }
+    // Counts the shapes fetched: a frame whose pointer did not move shows
+    // the same pointer while this stays.
+    unsigned shapes() const { return fetched; }
 
 private:
     void refresh();
@@ -40,6 +43,7 @@ private:
     bool visible = false;
     int width = 0, height = 0, hotX = 0, hotY = 0;
     std::vector<uint32_t> pixels; // premultiplied ARGB
+    unsigned fetched = 0;
 };
 
 // Asks where the pointer is every 10 ms on a thread of its own, so that a

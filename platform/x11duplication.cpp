@@ -125,7 +125,11 @@ void X11Duplication::readEvents()
             // Damage the server noted before our last subtract is already
             // in the copy made after it.
             const bool older = subtracted && static_cast<int32_t>(ev->full_sequence - subtractSequence) < 0;
-            if (!older && area.intersects(watched)) {
+            const QRect inside = area.intersected(watched);
+            // Damage from before the last copy is in it when the copy took
+            // its area; otherwise it still has to be copied.
+            if (!inside.isEmpty() && (!older || !lastCopied.contains(inside))) {
+                damageArea = damageArea.united(inside);
                 damaged = true;
                 changed.notify_all();
             }
@@ -199,16 +203,27 @@ bool X11Duplication::isSharedFrame(const unsigned char* p) const
     return p && p == pixmapCopy.data();
 }
 
-bool X11Duplication::copyThroughPixmap(const std::vector<QRect>& areas, const QRect& united, unsigned char* clean)
+bool X11Duplication::copyThroughPixmap(const QRect* areas, int count, const QRect& united, unsigned char* clean)
 {
     const bool inPlace = isSharedFrame(clean);
     // A union of another size would move the memory under the frame.
     if (inPlace && (pixmapCopy.pixmapWidth() != united.width() || pixmapCopy.pixmapHeight() != united.height()))
         return false;
-    if (!pixmapCopy.copy(areas.data(), static_cast<int>(areas.size()), united))
+    if (!pixmapCopy.copy(areas, count, united))
         return false;
-    if (!inPlace)
+    if (inPlace)
+        return true;
+    if (count > 1 || areas[0] == united) {
         convertToBgrx(pixmapCopy.data(), pixmapCopy.stride(), format, clean, united.width(), united.height());
+        return true;
+    }
+    // Part of the union: its rows alone.
+    const QRect a = areas[0].translated(-united.topLeft());
+    for (int y = a.top(); y <= a.bottom(); ++y)
+        convertToBgrx(pixmapCopy.data() + static_cast<size_t>(y) * pixmapCopy.stride()
+                          + static_cast<size_t>(a.x()) * format.bytesPerPixel(),
+                      pixmapCopy.stride(), format, clean + (static_cast<size_t>(y) * united.width() + a.x()) * 4,
+                      a.width(), 1);
     return true;
 }
 
@@ -237,7 +252,7 @@ bool X11Duplication::copyWithGetImage(const QRect& area, const QRect& united, un
 }
 
 X11Duplication::Result X11Duplication::acquire(const std::vector<QRect>& areas, unsigned char* clean, int timeoutMs,
-                                               bool force)
+                                               bool force, QRect* copied)
 {
     if (!conn || xcb_connection_has_error(conn))
         return Error;
@@ -246,6 +261,7 @@ X11Duplication::Result X11Duplication::acquire(const std::vector<QRect>& areas, 
         united = united.united(a);
     if (united.isEmpty())
         return Error;
+    QRect part;
 
     {
         std::unique_lock<std::mutex> g(lock);
@@ -265,20 +281,33 @@ X11Duplication::Result X11Duplication::acquire(const std::vector<QRect>& areas, 
         if (!first && !force && !damaged)
             return Timeout; // a pointer move, or nothing at all
         damaged = false;
+        // Several areas are composed on black: those are copied whole.
+        part = first || force || areas.size() > 1 ? united : damageArea.intersected(united);
+        damageArea = QRect();
+        lastCopied = part;
         // Whatever changes from here on is damage for the next frame.
         subtractSequence = xcb_damage_subtract(conn, damage, XCB_NONE, XCB_NONE).sequence;
         subtracted = true;
     }
-    bool copied = true;
-    if (method == SharedPixmap) {
-        copied = copyThroughPixmap(areas, united, clean);
+    bool done = true;
+    if (part.isEmpty()) {
+        // Nothing to take (damage that ended up outside): done.
+    } else if (part != united) {
+        done = method == SharedPixmap ? copyThroughPixmap(&part, 1, united, clean)
+                                      : copyWithGetImage(part, united, clean);
+    } else if (method == SharedPixmap) {
+        done = copyThroughPixmap(areas.data(), static_cast<int>(areas.size()), united, clean);
     } else {
         if (areas.size() > 1)
             memset(clean, 0, static_cast<size_t>(united.width()) * united.height() * 4);
         for (const QRect& a : areas)
-            copied = copied && copyWithGetImage(a, united, clean);
+            done = done && copyWithGetImage(a, united, clean);
     }
-    if (!copied) {
+    if (copied)
+        *copied = part;
+    if (!done) {
+        std::lock_guard<std::mutex> g(lock);
+        lastCopied = QRect();
         error = QStringLiteral("screen copy failed");
         return Error;
     }

@@ -59,7 +59,10 @@ public:
     // union's width; parts outside every area black). The first call copies
     // at once. Timeout: nothing changed, `clean` untouched.
     // force: copy now whatever the damage says (a new or resized frame).
-    Result acquire(const std::vector<QRect>& areas, unsigned char* clean, int timeoutMs, bool force = false);
+    // With a single area, only what changed in it since the last copy is
+    // copied; *copied (root coordinates) says what that was.
+    Result acquire(const std::vector<QRect>& areas, unsigned char* clean, int timeoutMs, bool force = false,
+                   QRect* copied = nullptr);
     // A pointer move also ends the wait early (as Timeout: the screen
     // itself did not change): the caller then draws the pointer anew.
     // The position last drawn, which such a move is measured against:
@@ -71,6 +74,7 @@ public:
     {
         cursor.draw(frame, w, h, x, y, keepShape);
     }
+    unsigned cursorShapes() const { return cursor.shapes(); }
     void cursorCoverage(int w, int h, int x, int y, int* left, int* top, int* cw, int* ch)
     {
         cursor.coverage(w, h, x, y, left, top, cw, ch);
@@ -80,7 +84,7 @@ public:
     int grabCount() const { return grabs; }
 
 private:
-    bool copyThroughPixmap(const std::vector<QRect>& areas, const QRect& united, unsigned char* clean);
+    bool copyThroughPixmap(const QRect* areas, int count, const QRect& united, unsigned char* clean);
     bool copyWithGetImage(const QRect& area, const QRect& united, unsigned char* clean);
     bool ensureSegment(size_t size);
     void readEvents();
@@ -111,6 +115,8 @@ private:
     bool broken = false;
     bool stopping = false;
     QRect watched;
+    QRect damageArea;  // what changed since the last copy
+    QRect lastCopied;  // what the last copy took
     bool subtracted = false;
     uint32_t subtractSequence = 0; // damage from before it is in the copy
     int drawnX = -1, drawnY = -1;

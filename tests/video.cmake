@@ -24,6 +24,13 @@ add_executable(video-bench video/video_bench.cpp)
 target_include_directories(video-bench PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(video-bench PRIVATE -Wl,--start-group lumivex_video lumivex_x11 lumivex_core lumivex_platform
   fake_receiver_video -Wl,--end-group Qt5::Widgets PkgConfig::LUMIVEX_BENCH_XCB)
+# Delay and loss of the benchmark's Wi-Fi-like link (kernels without netem).
+pkg_check_modules(LUMIVEX_NFQUEUE IMPORTED_TARGET libnetfilter_queue)
+if(LUMIVEX_NFQUEUE_FOUND)
+  add_executable(video-link-shaper video/link_shaper.cpp)
+  target_link_libraries(video-link-shaper PRIVATE PkgConfig::LUMIVEX_NFQUEUE)
+  add_dependencies(video-bench video-link-shaper)
+endif()
 add_test(NAME video_bench_smoke COMMAND ${LUMIVEX_HARNESS}/with-env.sh ${LUMIVEX_HARNESS}/with-netns.sh
   ${LUMIVEX_HARNESS}/with-xvfb.sh $<TARGET_FILE:video-bench> --quick)
 set_tests_properties(video_bench_smoke PROPERTIES TIMEOUT 120)

@@ -39,7 +39,7 @@ PACKAGES=(
   libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-randr0-dev
   libxcb-composite0-dev libxcb-xtest0-dev libxcb-damage0-dev libxcb-image0-dev libx11-xcb-dev
   libpulse-dev libbackward-cpp-dev libdw-dev libcivetweb-dev libx264-dev libyuv-dev
-  xvfb xauth openbox x11-xserver-utils pulseaudio pulseaudio-utils ffmpeg iproute2 xdotool x11-utils imagemagick
+  xvfb xauth openbox x11-xserver-utils pulseaudio pulseaudio-utils ffmpeg iproute2 iptables libnetfilter-queue-dev xdotool x11-utils imagemagick
   fonts-wqy-microhei fonts-font-awesome dbus dbus-x11 python3 edid-decode xcompmgr icewm
   desktop-file-utils appstream
   xserver-xorg-core xserver-xorg-video-dummy

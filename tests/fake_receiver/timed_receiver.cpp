@@ -15,6 +15,7 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 static int64_t realtimeNs()
@@ -146,8 +147,70 @@ int TimedVideoReceiver::classify(const AVFrame* f)
     return best;
 }
 
-int TimedVideoReceiver::decodeFrame(const uint8_t* data, int bytes)
+// BT.601 limited range, as the senders convert.
+void TimedVideoReceiver::setReference(int kind, int colour, const uint8_t* bgra, int width, int height)
 {
+    if (kind < 0 || kind >= kReferenceKinds || colour < 0 || colour >= kFlipColours || width < 2 || height < 2)
+        return;
+    Reference& r = references[kind][colour];
+    r.width = width & ~1;
+    r.height = height & ~1;
+    const size_t luma = size_t(r.width) * r.height, chroma = luma / 4;
+    r.planes.assign(luma + 2 * chroma, 0);
+    uint8_t* y = r.planes.data();
+    uint8_t* u = y + luma;
+    uint8_t* v = u + chroma;
+    auto px = [&](int x, int row, int c) { return double(bgra[(size_t(row) * width + x) * 4 + c]); };
+    for (int row = 0; row < r.height; ++row)
+        for (int x = 0; x < r.width; ++x)
+            y[size_t(row) * r.width + x] =
+                uint8_t(std::lround(16 + (65.481 * px(x, row, 2) + 128.553 * px(x, row, 1) + 24.966 * px(x, row, 0)) / 255));
+    for (int row = 0; row < r.height / 2; ++row)
+        for (int x = 0; x < r.width / 2; ++x) {
+            double rr = 0, gg = 0, bb = 0;
+            for (int d = 0; d < 4; ++d) {
+                rr += px(2 * x + d % 2, 2 * row + d / 2, 2) / 4;
+                gg += px(2 * x + d % 2, 2 * row + d / 2, 1) / 4;
+                bb += px(2 * x + d % 2, 2 * row + d / 2, 0) / 4;
+            }
+            u[size_t(row) * (r.width / 2) + x] = uint8_t(std::lround(128 + (-37.797 * rr - 74.203 * gg + 112.0 * bb) / 255));
+            v[size_t(row) * (r.width / 2) + x] = uint8_t(std::lround(128 + (112.0 * rr - 93.786 * gg - 18.214 * bb) / 255));
+        }
+}
+
+// Over all samples of the three planes; -1 without a picture of that size.
+double TimedVideoReceiver::psnrAgainst(const AVFrame* f, int kind, int colour) const
+{
+    const Reference& r = references[kind][colour];
+    if (r.planes.empty() || f->width != r.width || f->height != r.height || f->format != AV_PIX_FMT_YUV420P)
+        return -1;
+    double squares = 0;
+    size_t samples = 0;
+    const uint8_t* ref = r.planes.data();
+    for (int plane = 0; plane < 3; ++plane) {
+        const int w = plane ? r.width / 2 : r.width, h = plane ? r.height / 2 : r.height;
+        const int rows = std::min(h, plane ? kSpinnerTop / 2 : kSpinnerTop);
+        for (int row = 0; row < rows; ++row) {
+            const uint8_t* a = f->data[plane] + size_t(row) * f->linesize[plane];
+            const uint8_t* b = ref + size_t(row) * w;
+            int64_t sum = 0;
+            for (int x = 0; x < w; ++x) {
+                const int d = int(a[x]) - int(b[x]);
+                sum += d * d;
+            }
+            squares += double(sum);
+        }
+        ref += size_t(w) * h;
+        samples += size_t(w) * rows;
+    }
+    const double mse = squares / double(samples);
+    return mse <= 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+int TimedVideoReceiver::decodeFrame(const uint8_t* data, int bytes, double psnr[kReferenceKinds])
+{
+    for (int k = 0; k < kReferenceKinds; ++k)
+        psnr[k] = -1;
     if (!decodeFrames)
         return -1;
     if (!decoder)
@@ -161,8 +224,11 @@ int TimedVideoReceiver::decodeFrame(const uint8_t* data, int bytes)
         return -2;
     int colour = -2;
     while (avcodec_receive_frame(decoder, picture) == 0) {
-        if (picture->decode_error_flags == 0)
+        if (picture->decode_error_flags == 0) {
             colour = classify(picture);
+            for (int k = 0; colour >= 0 && k < kReferenceKinds; ++k)
+                psnr[k] = psnrAgainst(picture, k, colour);
+        }
         av_frame_unref(picture);
     }
     return colour;
@@ -177,15 +243,16 @@ void TimedVideoReceiver::frameDone(int connection, int64_t firstNs, int64_t last
         return;
     }
     int colour;
+    double psnr[kReferenceKinds];
     if (!pending.empty()) {
         pending.insert(pending.end(), data, data + bytes);
-        colour = decodeFrame(pending.data(), int(pending.size()));
+        colour = decodeFrame(pending.data(), int(pending.size()), psnr);
         pending.clear();
     } else {
-        colour = decodeFrame(data, bytes);
+        colour = decodeFrame(data, bytes, psnr);
     }
-    fprintf(out, "F %d %lld %lld %d %d\n", connection, static_cast<long long>(firstNs), static_cast<long long>(lastNs),
-            bytes, colour);
+    fprintf(out, "F %d %lld %lld %d %d %.2f %.2f\n", connection, static_cast<long long>(firstNs),
+            static_cast<long long>(lastNs), bytes, colour, psnr[0], psnr[1]);
     fflush(out);
 }
 

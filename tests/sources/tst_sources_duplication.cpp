@@ -19,6 +19,7 @@
 #include <QMutex>
 #include <QScreen>
 #include <QWidget>
+#include <QThread>
 #include <QtTest>
 
 #include <atomic>
@@ -145,6 +146,8 @@ private slots:
     void copyMethodsAgree();
     void engineStopsAtOnce();
     void stillScreenRepeatsWithoutCopy();
+    void onlyWhatChangedIsCopied_data();
+    void onlyWhatChangedIsCopied();
     void workerTakesThePathAndChangesArriveAtOnce();
     void forcedFailureFallsBack();
 };
@@ -313,12 +316,15 @@ void TestSourcesDuplication::stillScreenRepeatsWithoutCopy()
     QTest::qWait(200);
     desktop_dxgicapture g(true);
     g.setDrawCursor(true);
-    QVERIFY(g.capture() == nullptr); // the first frame is dropped
+    const unsigned char* px = g.capture(); // the first frame comes at once
+    QVERIFY(px);
     QCOMPARE(g.bufferSize(), 1920 * 1080 * 4);
-    const unsigned char* px = g.capture();
+    QCOMPARE(QColor(asImage(px, 1920, 1080).pixel(1000, 800)), QColor(Qt::darkCyan));
+    // The pointer, which the first copy may not know of yet, and damage that
+    // setting the scene up may still report.
+    px = g.capture();
     QVERIFY(px);
     const QImage first = asImage(px, 1920, 1080);
-    QCOMPARE(QColor(first.pixel(1000, 800)), QColor(Qt::darkCyan));
     const int grabs = g.duplicationEngine()->grabCount();
 
     // Nothing moves: the previous frame comes back after the wait, no copy.
@@ -358,6 +364,75 @@ void TestSourcesDuplication::stillScreenRepeatsWithoutCopy()
     QCOMPARE(QColor(now.pixel(1000, 800)), QColor(Qt::darkMagenta));
     QVERIFY2(t.elapsed() < 100, qPrintable(QString::number(t.elapsed())));
     QVERIFY(g.duplicationEngine()->grabCount() > grabs);
+}
+
+void TestSourcesDuplication::onlyWhatChangedIsCopied_data()
+{
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QPoint>("pointerBefore");
+    QTest::addColumn<QPoint>("pointerAfter");
+    QTest::addColumn<bool>("pointerDrawnAfter");
+    QTest::newRow("pointer far away") << QRect(1800, 1000, 48, 48) << QPoint(300, 300) << QPoint(300, 300) << true;
+    QTest::newRow("pointer leaves the area") << QRect(700, 600, 100, 80) << QPoint(720, 610) << QPoint(1200, 100) << true;
+    QTest::newRow("pointer moves into the area") << QRect(700, 600, 100, 80) << QPoint(100, 900) << QPoint(790, 670)
+                                                 << true;
+    QTest::newRow("pointer across the edge") << QRect(193, 191, 37, 5) << QPoint(185, 185) << QPoint(222, 193) << true;
+    // What lay under the pointer changes while it is no longer drawn.
+    QTest::newRow("pointer no longer drawn") << QRect(1800, 1000, 48, 48) << QPoint(720, 610) << QPoint(720, 610)
+                                             << false;
+}
+
+// A small change costs a small copy, and the frame is still the screen:
+// what the copy leaves out is as it was, the pointer only where it is now.
+void TestSourcesDuplication::onlyWhatChangedIsCopied()
+{
+    QFETCH(QRect, area);
+    QFETCH(QPoint, pointerBefore);
+    QFETCH(QPoint, pointerAfter);
+    QFETCH(bool, pointerDrawnAfter);
+    screen.fill = Qt::darkCyan;
+    screen.repaint();
+    QGuiApplication::sync();
+    QCursor::setPos(pointerBefore);
+    desktop_dxgicapture g(true);
+    g.setDrawCursor(true);
+    for (int i = 0; i < 3; ++i) // the pointer known and drawn, the scene's damage taken
+        QVERIFY(g.capture());
+    if (!pointerDrawnAfter) {
+        g.setDrawCursor(false);
+        screen.fill = Qt::darkMagenta;
+        screen.repaint(QRect(pointerBefore - QPoint(30, 30), QSize(60, 60)));
+        QGuiApplication::sync();
+        QVERIFY(g.capture());
+    }
+
+    screen.fill = Qt::darkMagenta;
+    screen.repaint(area);
+    QCursor::setPos(pointerAfter);
+    QGuiApplication::sync();
+    QRect changed;
+    const unsigned char* px = nullptr;
+    QRect seen;
+    for (int i = 0; i < 10 && !seen.contains(area); ++i) {
+        px = g.capture();
+        QVERIFY(px);
+        QVERIFY(g.changedArea(&changed));
+        seen = seen.united(changed);
+    }
+    const QString where = QStringLiteral("%1,%2 %3x%4").arg(seen.x()).arg(seen.y()).arg(seen.width()).arg(seen.height());
+    QVERIFY2(seen.contains(area), qPrintable(where));
+    QVERIFY2(seen.width() * seen.height() < 1920 * 1080 / 4 || !pointerDrawnAfter, qPrintable(where));
+    QThread::msleep(30); // the pointer watcher has seen the last move
+    px = g.capture();
+    const QImage partly = asImage(px, 1920, 1080);
+
+    desktop_dxgicapture fresh(true);
+    fresh.setDrawCursor(pointerDrawnAfter);
+    QVERIFY(fresh.capture());
+    QThread::msleep(30);
+    const QImage whole = asImage(fresh.capture(), 1920, 1080);
+    QCOMPARE(QColor(whole.pixel(area.center())), QColor(Qt::darkMagenta));
+    QCOMPARE(partly, whole);
 }
 
 void TestSourcesDuplication::workerTakesThePathAndChangesArriveAtOnce()

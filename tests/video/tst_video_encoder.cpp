@@ -2,6 +2,7 @@
 #include "capture/desktop_namager.h"
 #include "capture/videoencoder.h"
 #include "capture/videopacket.h"
+#include "capture/videosend.h"
 #include "fake_receiver/video_sink.h"
 #include "platform/x11grabber.h"
 
@@ -13,6 +14,14 @@ extern "C" {
 #include <QFile>
 #include <QPainter>
 #include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
 
 namespace {
 
@@ -112,10 +121,17 @@ private slots:
     void keyFramesOnlyWhenAsked();
     void frameTooLargeIsDroppedAndStreamRecovers();
     void sameBytesAsFfmpegsEncoder();
+    void bitRateFollowsTheCaptureClock_data();
+    void changedAreaAloneGivesTheSameStream_data();
+    void changedAreaAloneGivesTheSameStream();
+    void bitRateFollowsTheCaptureClock();
     void packetHeader_data();
     void packetHeader();
     void startCodeSearch_data();
     void startCodeSearch();
+    void socketOptionsTakeHold();
+    void sendKeepsTheQueueShort_data();
+    void sendKeepsTheQueueShort();
     void bitrateRule_data();
     void bitrateRule();
     void settingsFile_data();
@@ -300,7 +316,8 @@ void TestVideoEncoder::sameBytesAsFfmpegsEncoder()
         const unsigned char* planes[3] = {frame->data[0], frame->data[1], frame->data[2]};
         const int strides[3] = {frame->linesize[0], frame->linesize[1], frame->linesize[2]};
         int n = kVideoOutputCapacity;
-        encodeVideoPlanes(enc.get(), planes, strides, enc->outputBuffer, &n);
+        // Captured one frame interval apart, as FFmpeg's time stamps say.
+        encodeVideoPlanes(enc.get(), planes, strides, enc->outputBuffer, &n, int64_t(i) * 1000000 / p.fps);
         QVERIFY(n > 0);
         QVERIFY2(QByteArray(reinterpret_cast<const char*>(enc->outputBuffer), n) == expected,
                  qPrintable(QStringLiteral("frame %1: %2 bytes, FFmpeg %3").arg(i).arg(n).arg(expected.size())));
@@ -309,6 +326,95 @@ void TestVideoEncoder::sameBytesAsFfmpegsEncoder()
     av_packet_free(&packet);
     av_frame_free(&frame);
     avcodec_free_context(&c);
+}
+
+void TestVideoEncoder::bitRateFollowsTheCaptureClock_data()
+{
+    QTest::addColumn<int>("fps");
+    QTest::addColumn<QList<int>>("intervalsMs"); // between captures, repeated
+    QTest::newRow("every frame, 20 fps") << 20 << QList<int>{50};
+    QTest::newRow("every 150 to 350 ms, 20 fps") << 20 << QList<int>{150, 310, 200, 350, 180, 260};
+    QTest::newRow("every 150 to 350 ms, 60 fps") << 60 << QList<int>{150, 310, 200, 350, 180, 260};
+    QTest::newRow("bursts and pauses, 30 fps") << 30 << QList<int>{34, 33, 33, 400, 34, 600, 33};
+}
+
+// Pictures busier than the bit rate can carry, captured at irregular times:
+// the bits spent over the time covered stay near the configured rate, also
+// when the frames come far less often than the frame rate.
+void TestVideoEncoder::bitRateFollowsTheCaptureClock()
+{
+    QFETCH(int, fps);
+    QFETCH(QList<int>, intervalsMs);
+    const int w = 640, h = 360;
+    VideoEncoderParams p = params(w, h);
+    p.bitRate = 2000000;
+    p.fps = fps;
+    EncoderPtr enc(openVideoEncoder(p));
+    QVERIFY(enc);
+    QImage picture(w, h, QImage::Format_RGB32);
+    uint32_t seed = 7;
+    const int64_t spanUs = 20000000;
+    int64_t t = 1000000, bits = 0;
+    for (int i = 0; t < spanUs + 1000000; ++i) {
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(picture.scanLine(y));
+            for (int x = 0; x < w; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                row[x] = seed >> 8;
+            }
+        }
+        int n = kVideoOutputCapacity;
+        encodeVideoFrame(enc.get(), picture.constBits(), enc->outputBuffer, &n, t);
+        QVERIFY(n > 0);
+        bits += int64_t(n) * 8;
+        t += int64_t(intervalsMs[i % intervalsMs.size()]) * 1000;
+    }
+    const double rate = double(bits) / ((t - 1000000) / 1e6);
+    QVERIFY2(rate > 0.85 * p.bitRate && rate < 1.15 * p.bitRate,
+             qPrintable(QStringLiteral("%1 bit/s of %2").arg(rate, 0, 'f', 0).arg(p.bitRate)));
+}
+
+void TestVideoEncoder::changedAreaAloneGivesTheSameStream_data()
+{
+    QTest::addColumn<QRect>("area");
+    QTest::newRow("odd edges inside") << QRect(33, 17, 101, 51);
+    QTest::newRow("top left corner") << QRect(0, 0, 48, 48);
+    QTest::newRow("bottom right corner, one pixel") << QRect(639, 359, 1, 1);
+    QTest::newRow("whole rows") << QRect(0, 101, 640, 3);
+    QTest::newRow("reaching past the frame") << QRect(600, 300, 100, 100);
+}
+
+// Converting only what changed leaves the encoder the same picture as
+// converting everything: the same bytes come out, frame after frame.
+void TestVideoEncoder::changedAreaAloneGivesTheSameStream()
+{
+    QFETCH(QRect, area);
+    const int w = 640, h = 360;
+    EncoderPtr whole(openVideoEncoder(params(w, h)));
+    EncoderPtr part(openVideoEncoder(params(w, h)));
+    QVERIFY(whole && part);
+    QImage picture = testPicture(w, h);
+    const QRect nothing;
+    for (int i = 0; i < 8; ++i) {
+        const QRect* changed = nullptr;
+        if (i > 0) {
+            // Paint the area anew; every third frame nothing changes.
+            if (i % 3 != 0) {
+                QPainter p(&picture);
+                p.fillRect(area, QColor::fromHsv(i * 40, 200, 200));
+                p.setPen(Qt::black);
+                p.drawLine(area.topLeft(), area.bottomRight());
+            }
+            changed = i % 3 != 0 ? &area : &nothing;
+        }
+        int a = kVideoOutputCapacity, b = kVideoOutputCapacity;
+        encodeVideoFrame(whole.get(), picture.constBits(), whole->outputBuffer, &a, int64_t(i) * 50000 + 25000);
+        encodeVideoFrame(part.get(), picture.constBits(), part->outputBuffer, &b, int64_t(i) * 50000 + 25000, changed);
+        QVERIFY(a > 0);
+        QVERIFY2(QByteArray(reinterpret_cast<const char*>(part->outputBuffer), b)
+                     == QByteArray(reinterpret_cast<const char*>(whole->outputBuffer), a),
+                 qPrintable(QStringLiteral("frame %1").arg(i)));
+    }
 }
 
 void TestVideoEncoder::packetHeader_data()
@@ -353,6 +459,86 @@ void TestVideoEncoder::startCodeSearch_data()
     QTest::newRow("three-byte code only") << QByteArray::fromHex("00000165aabbcc") << -1;
     QTest::newRow("in the last four bytes") << QByteArray::fromHex("aa00000001") << -1;
     QTest::newRow("empty") << QByteArray() << -1;
+}
+
+// The options the kernel took are the ones meant (levels and numbers, one of
+// them defined here for older C library headers).
+void TestVideoEncoder::socketOptionsTakeHold()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(configureVideoSocket(fd));
+    auto option = [fd](int name) {
+        int v = -1;
+        socklen_t n = sizeof v;
+        return getsockopt(fd, IPPROTO_TCP, name, &v, &n) == 0 ? v : -1;
+    };
+    QCOMPARE(option(TCP_NODELAY), 1);
+    QCOMPARE(option(TCP_NOTSENT_LOWAT), kVideoUnsentLimit);
+    QCOMPARE(option(TCP_THIN_LINEAR_TIMEOUTS), 1);
+    const int rtoMin = option(45); // TCP_RTO_MIN_US, where the kernel has it
+    ::close(fd);
+    if (rtoMin < 0)
+        QSKIP("this kernel sets no per-socket minimum retransmission time");
+    QCOMPARE(rtoMin, kVideoRetransmitMinUs);
+}
+
+void TestVideoEncoder::sendKeepsTheQueueShort_data()
+{
+    QTest::addColumn<int>("pieceBytes");
+    QTest::newRow("the worker's pieces") << videoSendPieceBytes();
+    QTest::newRow("600-byte pieces") << 600;
+    QTest::newRow("one byte at a time") << 1;
+}
+
+// A receiver slower than the sender: every byte arrives, in order, while
+// no more than one piece and the unsent limit wait in the kernel.
+void TestVideoEncoder::sendKeepsTheQueueShort()
+{
+    QFETCH(int, pieceBytes);
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int small = 8192;
+    setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+    QCOMPARE(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    QCOMPARE(::listen(listener, 1), 0);
+    socklen_t len = sizeof a;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(configureVideoSocket(fd));
+    QCOMPARE(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const int peer = ::accept(listener, nullptr, nullptr);
+    QVERIFY(peer >= 0);
+
+    QByteArray payload(400 * 1024, Qt::Uninitialized);
+    for (int i = 0; i < payload.size(); ++i)
+        payload[i] = char(i * 7 + i / 251);
+    unsigned char header[kVideoPacketHeaderSize];
+    writeVideoPacketHeader(header, uint32_t(payload.size()), VIDEO_PACKET_FRAME, 0);
+    QByteArray received;
+    std::thread reader([&] {
+        char buf[4096];
+        for (int rounds = 0; received.size() < kVideoPacketHeaderSize + payload.size() && rounds < 100000; ++rounds) {
+            const ssize_t n = ::recv(peer, buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            received.append(buf, int(n));
+            usleep(200);
+        }
+    });
+    std::atomic<int> stop{0};
+    VideoSendStats stats;
+    const VideoSendResult r = sendVideoPacketTo(fd, header, kVideoPacketHeaderSize, payload.constData(),
+                                                payload.size(), pieceBytes, true, stop, &stats);
+    reader.join();
+    ::close(fd);
+    ::close(peer);
+    ::close(listener);
+    QCOMPARE(int(r), int(VideoSendResult::Sent));
+    QCOMPARE(received.mid(kVideoPacketHeaderSize), payload);
+    QVERIFY2(stats.maxUnsent <= std::min(pieceBytes, payload.size()) + kVideoUnsentLimit + kVideoPacketHeaderSize,
+             qPrintable(QString::number(stats.maxUnsent)));
 }
 
 void TestVideoEncoder::startCodeSearch()

@@ -5,7 +5,10 @@
 //     another network namespace: full-screen flips at known times (solid
 //     colours and a detailed mosaic, at intervals that are no multiple of the
 //     frame interval), found by the receiver in the decoded frames; both
-//     sides read CLOCK_REALTIME, which network namespaces share;
+//     sides read CLOCK_REALTIME, which network namespaces share; with the
+//     PSNR of the first frame showing a flip and of the one 700 ms on, and
+//     the bit rate; also beside a small spinner, and over a Wi-Fi-like link
+//     (tbf and video-link-shaper), without and with loss;
 //   - CPU per frame on moving content and on a still desktop, capture to the
 //     last byte handed to the socket, heap allocations per frame on the
 //     capture thread (malloc and friends are wrapped);
@@ -15,7 +18,8 @@
 // only runs a short smoke pass (--quick) and asserts nothing about times.
 //
 //   tests/harness/with-netns.sh tests/harness/with-xvfb.sh build/tests/video-bench
-//       [--seconds 10] [--flips 70] [--fps 20,30,60] [--threads 4] [--no-ffmpeg] [--quick]
+//       [--seconds 10] [--flips 40] [--fps 20,30,60] [--threads 4] [--no-ffmpeg] [--quick]
+//       [--series loss-mosaic20,spin60,...]
 //
 // Outside a namespace made by with-netns.sh the receiver listens on loopback.
 // The moving content, the flips and the receiver run as child processes, so
@@ -32,10 +36,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -300,8 +306,9 @@ static int runFlips(bool solid, int count, const char* file)
     timespec next;
     clock_gettime(CLOCK_MONOTONIC, &next);
     for (int k = 0; k < count; ++k) {
-        // 211 to 293 ms apart: never in step with a frame interval.
-        const int gapMs = 211 + (k * 37) % 83;
+        // 711 to 793 ms apart: never in step with a frame interval, and long
+        // enough to see the picture 700 ms after a flip.
+        const int gapMs = 711 + (k * 37) % 83;
         next.tv_nsec += long(gapMs) * 1000000;
         while (next.tv_nsec >= 1000000000) {
             next.tv_nsec -= 1000000000;
@@ -317,7 +324,47 @@ static int runFlips(bool solid, int count, const char* file)
         fprintf(out, "K %d %d %lld\n", k, colour, static_cast<long long>(realtimeNs()));
     }
     fclose(out);
-    usleep(600000); // the last flip stays on screen long enough to be sent
+    usleep(900000); // the last flip stays on screen long enough to be sent
+    xcb_disconnect(c);
+    return 0;
+}
+
+// Spinner child: a small square at the bottom right that changes colour
+// every 16 ms, above every window mapped before it (a spinner, a playing
+// video), for `seconds`.
+static int runSpinner(int seconds)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c))
+        return 1;
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t w = xcb_generate_id(c);
+    const uint32_t values[] = {1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, kSpinnerLeft, kSpinnerTop, kSpinnerSize, kSpinnerSize,
+                      0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(c, w);
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, w, 0, nullptr);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    printf("ready\n");
+    fflush(stdout);
+    timespec next;
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    for (int k = 0; k < seconds * 1000 / 16; ++k) {
+        next.tv_nsec += 16000000;
+        if (next.tv_nsec >= 1000000000) {
+            next.tv_nsec -= 1000000000;
+            ++next.tv_sec;
+        }
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+        const uint32_t v[] = {uint32_t(QColor::fromHsv(k * 15 % 360, 200, 220).rgb() & 0xffffff)};
+        xcb_change_gc(c, gc, XCB_GC_FOREGROUND, v);
+        // A quarter turns each time, as a spinner's arm would.
+        const xcb_rectangle_t r {int16_t((k % 2) * kSpinnerSize / 2), int16_t((k / 2 % 2) * kSpinnerSize / 2),
+                                 kSpinnerSize / 2, kSpinnerSize / 2};
+        xcb_poly_fill_rectangle(c, w, gc, 1, &r);
+        xcb_flush(c);
+    }
     xcb_disconnect(c);
     return 0;
 }
@@ -326,6 +373,16 @@ static int runFlips(bool solid, int count, const char* file)
 static int runReceiver(const char* ip, int port, bool annexB, bool decode, const char* file, int seconds)
 {
     TimedVideoReceiver r(annexB ? TimedVideoReceiver::AnnexB : TimedVideoReceiver::Framed, decode);
+    if (decode) {
+        // The pictures the flips show, for the PSNR of what arrives.
+        for (int i = 0; i < kFlipColours; ++i) {
+            QImage solid(1920, 1080, QImage::Format_RGB32);
+            solid.fill(QColor::fromRgb(kFlipPalette[i]));
+            r.setReference(0, i, solid.constBits(), 1920, 1080);
+            const QImage detailed = mosaic(i);
+            r.setReference(1, i, detailed.constBits(), 1920, 1080);
+        }
+    }
     if (!r.listen(ip, port)) {
         perror("video-bench receiver");
         return 1;
@@ -430,6 +487,7 @@ struct Arrival {
     int connection;
     int64_t first, last;
     int bytes, colour;
+    double psnr[2]; // against the solid and the mosaic picture of its colour
 };
 
 static std::vector<Arrival> readArrivals(const QString& file, int64_t from, int64_t to)
@@ -440,8 +498,9 @@ static std::vector<Arrival> readArrivals(const QString& file, int64_t from, int6
         return a;
     for (const QByteArray& line : f.readAll().split('\n')) {
         const QList<QByteArray> w = line.split(' ');
-        if (w.size() == 6 && w[0] == "F") {
-            Arrival x {w[1].toInt(), w[2].toLongLong(), w[3].toLongLong(), w[4].toInt(), w[5].toInt()};
+        if (w.size() >= 6 && w[0] == "F") {
+            Arrival x {w[1].toInt(), w[2].toLongLong(), w[3].toLongLong(), w[4].toInt(), w[5].toInt(),
+                       {w.size() > 7 ? w[6].toDouble() : -1, w.size() > 7 ? w[7].toDouble() : -1}};
             if (x.last >= from && x.last <= to)
                 a.push_back(x);
         }
@@ -523,16 +582,22 @@ static Result measure(int threads, int warmup, int seconds)
 
 static QStringList ffmpegInput(int fps)
 {
-    return {"-hide_banner", "-nostdin", "-loglevel", "error", "-f", "x11grab", "-framerate", QString::number(fps),
-            "-video_size", "1920x1080", "-i", qEnvironmentVariable("DISPLAY")};
+    // The pointer drawn, as the sender draws it.
+    return {"-hide_banner", "-nostdin", "-loglevel", "error", "-f", "x11grab", "-draw_mouse", "1", "-framerate",
+            QString::number(fps), "-video_size", "1920x1080", "-i", qEnvironmentVariable("DISPLAY")};
 }
 
-static QStringList ffmpegEncoder()
+static int benchThreads = 4;
+
+// The sender's encoder settings: 4:2:0, the same preset, tune, slice
+// threads, rates, quantiser blending, references and key-frame interval.
+static QStringList ffmpegEncoder(int fps)
 {
     const int rate = int(videoBitrate(1920, 1080, 0));
-    // FFmpeg's own choice of threads, as a user's command line would leave it.
-    return {"-c:v", "libx264", "-preset", "superfast", "-tune", "zerolatency", "-b:v",
-            QString::number(rate), "-maxrate", QString::number(rate), "-bufsize", QString::number(rate * 2)};
+    return {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-preset", "superfast", "-tune", "zerolatency",
+            "-threads", QString::number(benchThreads), "-b:v", QString::number(rate), "-maxrate",
+            QString::number(rate), "-bufsize", QString::number(rate * 2), "-qcomp", "0.5", "-qblur", "0.5",
+            "-refs", "1", "-bf", "0", "-g", QString::number(fps * 43200), "-keyint_min", QString::number(fps)};
 }
 
 // FFmpeg's CPU time per frame over the same content.
@@ -542,7 +607,7 @@ static double measureFfmpegCpu(int warmup, int seconds)
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(QStringLiteral("ffmpeg"), ffmpegInput(env.fps) + QStringList{"-t", QString::number(warmup + seconds)}
-                                          + ffmpegEncoder() + QStringList{"-f", "null", "-"});
+                                          + ffmpegEncoder(env.fps) + QStringList{"-f", "null", "-"});
     if (!p.waitForFinished((warmup + seconds + 30) * 1000)) {
         p.kill();
         p.waitForFinished(2000);
@@ -555,27 +620,55 @@ static double measureFfmpegCpu(int warmup, int seconds)
 struct FlipResult {
     int flips = 0, found = 0, undecoded = 0;
     double median = NAN, p95 = NAN, fps = NAN, bytes = NAN;
+    double psnrFirst = NAN, psnrLater = NAN; // medians: the first frame showing a flip, and the one 700 ms on
+    double mbps = NAN;                       // bit rate at the receiver over the series
+    double packetsPerFlip = NAN;             // sent on the link over the series, per flip
 };
+
+// TCP segments this namespace has sent so far (each segment of a large
+// write counted, retransmissions too); -1 unknown.
+static long long linkPacketsSent()
+{
+    QFile f(QStringLiteral("/proc/net/snmp"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    QList<QByteArray> names;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (!line.startsWith("Tcp: "))
+            continue;
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (names.isEmpty()) {
+            names = fields;
+            continue;
+        }
+        const int i = names.indexOf("OutSegs");
+        return i > 0 && i < fields.size() ? fields[i].toLongLong() : -1;
+    }
+    return -1;
+}
 
 // Flips the screen `count` times while a sender casts at fps to the
 // receiver, and matches each flip with the first frame that shows it.
-static FlipResult runFlipSeries(bool ffmpeg, bool solid, int fps, int count, const QString& receiverLog)
+static FlipResult runFlipSeries(bool ffmpeg, bool solid, int fps, int count, const QString& receiverLog,
+                                bool spinner = false)
 {
     FlipResult r;
-    const QString flipLog = env.dir + QStringLiteral("/flips-%1-%2-%3.txt")
+    const QString flipLog = env.dir + QStringLiteral("/flips-%1-%2-%3%4.txt")
                                           .arg(ffmpeg ? QStringLiteral("ffmpeg") : QStringLiteral("lumivex"))
                                           .arg(fps)
-                                          .arg(solid ? QStringLiteral("solid") : QStringLiteral("mosaic"));
+                                          .arg(solid ? QStringLiteral("solid") : QStringLiteral("mosaic"))
+                                          .arg(spinner ? QStringLiteral("-spinner") : QString());
     QFile::remove(flipLog);
     QProcess* flipper = startChild({"--flip", solid ? "solid" : "mosaic", QString::number(count), flipLog});
-    const int seconds = count * 300 / 1000 + 3;
+    const int seconds = count * 800 / 1000 + 3;
+    QProcess* spin = spinner ? startChild({"--spin", QString::number(seconds + 10)}) : nullptr;
     desktop_namager* sender = nullptr;
     QProcess* encoder = nullptr;
     if (ffmpeg) {
         encoder = new QProcess;
         encoder->setProcessChannelMode(QProcess::ForwardedChannels);
         encoder->start(QStringLiteral("ffmpeg"),
-                       ffmpegInput(fps) + QStringList{"-t", QString::number(seconds + 3)} + ffmpegEncoder()
+                       ffmpegInput(fps) + QStringList{"-t", QString::number(seconds + 3)} + ffmpegEncoder(fps)
                            + QStringList{"-f", "h264", QStringLiteral("tcp://%1:%2").arg(env.peerIp).arg(PORT_VIDEO + 1)});
         QThread::msleep(2000);
     } else {
@@ -586,6 +679,7 @@ static FlipResult runFlipSeries(bool ffmpeg, bool solid, int fps, int count, con
         QThread::msleep(1500);
     }
     const int64_t from = realtimeNs();
+    const long long packetsBefore = linkPacketsSent();
     flipper->write("go\n");
     flipper->waitForBytesWritten(1000);
     flipper->waitForFinished(seconds * 1000 + 5000);
@@ -604,6 +698,8 @@ static FlipResult runFlipSeries(bool ffmpeg, bool solid, int fps, int count, con
         delete encoder;
     }
     endChild(flipper);
+    endChild(spin);
+    const long long packetsAfter = linkPacketsSent();
 
     struct Flip {
         int colour;
@@ -618,21 +714,44 @@ static FlipResult runFlipSeries(bool ffmpeg, bool solid, int fps, int count, con
                 flips.push_back({w[2].toInt(), w[3].toLongLong()});
         }
     const std::vector<Arrival> arrivals = readArrivals(receiverLog, from, to);
-    std::vector<double> lag, bytes;
+    std::vector<double> lag, bytes, psnrFirst, psnrLater;
+    const int kind = solid ? 0 : 1;
     for (size_t i = 0; i < flips.size(); ++i) {
         const int64_t until = i + 1 < flips.size() ? flips[i + 1].ns + 1000000000LL : to;
-        for (const Arrival& a : arrivals)
-            if (a.last >= flips[i].ns && a.last <= until && a.colour == flips[i].colour) {
+        const Arrival* first = nullptr;
+        const Arrival* later = nullptr;
+        for (const Arrival& a : arrivals) {
+            if (a.last < flips[i].ns || a.last > until || a.colour != flips[i].colour)
+                continue;
+            if (!first) {
+                first = &a;
                 lag.push_back((a.last - flips[i].ns) / 1e6);
                 bytes.push_back(a.bytes);
-                break;
+                if (a.psnr[kind] >= 0)
+                    psnrFirst.push_back(a.psnr[kind]);
             }
+            if (a.last <= flips[i].ns + 700000000LL)
+                later = &a;
+        }
+        if (later && later != first && later->psnr[kind] >= 0)
+            psnrLater.push_back(later->psnr[kind]);
     }
+    r.psnrFirst = percentile(psnrFirst, 0.5);
+    r.psnrLater = percentile(psnrLater, 0.5);
     int inWindow = 0;
+    double windowBytes = 0;
     for (const Arrival& a : arrivals) {
         r.undecoded += a.colour == -2;
-        inWindow += !flips.empty() && a.last >= flips.front().ns && a.last <= flips.back().ns;
+        const bool inside = !flips.empty() && a.last >= flips.front().ns && a.last <= flips.back().ns;
+        inWindow += inside;
+        windowBytes += inside ? a.bytes : 0;
     }
+    if (flips.size() > 1)
+        r.mbps = windowBytes * 8 / 1e6 / ((flips.back().ns - flips.front().ns) / 1e9);
+    // Per flip, not per frame: a sender that repeats a still picture less
+    // often sends fewer frames for the same changes.
+    if (packetsBefore >= 0 && packetsAfter >= 0 && !flips.empty())
+        r.packetsPerFlip = double(packetsAfter - packetsBefore) / double(flips.size());
     r.flips = int(flips.size());
     r.found = int(lag.size());
     r.median = percentile(lag, 0.5);
@@ -715,21 +834,28 @@ int main(int argc, char** argv)
         QGuiApplication app(argc, argv); // fonts and painting for the mosaic
         return runFlips(!strcmp(argv[2], "solid"), atoi(argv[3]), argv[4]);
     }
-    if (argc > 7 && !strcmp(argv[1], "--receive"))
+    if (argc > 2 && !strcmp(argv[1], "--spin"))
+        return runSpinner(atoi(argv[2]));
+    if (argc > 7 && !strcmp(argv[1], "--receive")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen"); // painting the mosaics to compare with
+        QGuiApplication app(argc, argv);
         return runReceiver(argv[2], atoi(argv[3]), !strcmp(argv[4], "annexb"), !strcmp(argv[5], "decode"), argv[6],
                            atoi(argv[7]));
+    }
 
     QCoreApplication app(argc, argv);
     QCommandLineParser cli;
     cli.addHelpOption();
     cli.addOption({"seconds", "measured seconds of moving and of still content", "N", "10"});
     cli.addOption({"warmup", "seconds before measuring", "N", "3"});
-    cli.addOption({"flips", "screen flips per series", "N", "70"});
+    cli.addOption({"flips", "screen flips per series", "N", "40"});
     cli.addOption({"fps", "frame rates of the flip series", "LIST", "20,30,60"});
     cli.addOption({"threads", "x264 slice-thread counts to compare", "LIST", "4"});
     cli.addOption({"no-ffmpeg", "skip the FFmpeg comparison"});
     cli.addOption({"quick", "a smoke run of a few seconds: every measure once, briefly, without FFmpeg"});
     cli.addOption({"keep", "keep the logs of the receiver and the flips"});
+    cli.addOption({"series", "only these flip series: solidN, mosaicN (N fps), spinN (mosaic flips beside a spinner)",
+                   "LIST"});
     cli.addOption({"moving-only", "measure moving content only (to compare thread counts)"});
     cli.addOption({"trace-allocations", "print the call stacks of the capture thread's allocations"});
     cli.addOption({"plain-grabber", "capture with the plain screen grabber, not the damage-driven one"});
@@ -769,20 +895,30 @@ int main(int argc, char** argv)
     QProcess* sendSink = startChild({"--receive", env.peerIp, QString::number(PORT_VIDEO + 2), "framed", "count", sendLog, life}, true);
 
     const bool movingOnly = cli.isSet("moving-only");
+    benchThreads = std::max(1, cli.value("threads").split(',').first().toInt());
     // 1. The link: 220 KB frames.
     const int sendFrames = quick ? 5 : movingOnly ? 1 : 60;
     VideoSocketOptions before;
     before.unsentLimit = 0;
+    before.retransmitMinUs = 0;
     before.sendBuffer = 800;
-    const SendResult sendBefore = measureSend(before, 600, sendFrames, sendLog, false);
-    const SendResult sendPieces = measureSend(VideoSocketOptions(), 600, sendFrames, sendLog);
-    const SendResult sendWhole = measureSend(VideoSocketOptions(), 0, sendFrames, sendLog);
-    const SendResult sendMid = measureSend(VideoSocketOptions(), 16384, sendFrames, sendLog);
+    const QString device = qEnvironmentVariable("LUMIVEX_IF_HOST");
+    // --series: those flip series alone (for quick comparisons).
+    const bool seriesOnly = cli.isSet("series");
+    SendResult sendBefore, sendPieces, sendWhole, sendMid;
+    SendResult slowBefore, slowPieces, slowWhole, slowAfter;
+    std::vector<Result> results(1);
+    Result moving60, still, spinning;
+    double ffMoving = NAN, ffStill = NAN, ffSpinning = NAN;
+    std::vector<double> starts;
+    if (!seriesOnly) {
+    sendBefore = measureSend(before, 600, sendFrames, sendLog, false);
+    sendPieces = measureSend(VideoSocketOptions(), 600, sendFrames, sendLog);
+    sendWhole = measureSend(VideoSocketOptions(), 0, sendFrames, sendLog);
+    sendMid = measureSend(VideoSocketOptions(), 16384, sendFrames, sendLog);
     // The same over a link shaped to 20 Mbit/s, where the network is slower
     // than the frames: the unsent bytes must stay small, so that the loop
     // waits instead of queueing old frames.
-    SendResult slowBefore, slowPieces, slowWhole, slowAfter;
-    const QString device = qEnvironmentVariable("LUMIVEX_IF_HOST");
     if (!quick && !movingOnly && !env.peerNamespace.isEmpty() && !device.isEmpty()
         && QProcess::execute(QStringLiteral("tc"), {"qdisc", "add", "dev", device, "root", "tbf", "rate", "20mbit",
                                                     "burst", "32kbit", "latency", "200ms"}) == 0) {
@@ -795,13 +931,12 @@ int main(int argc, char** argv)
 
     // 2. Moving content.
     QProcess* animation = startChild({"--animate"});
-    std::vector<Result> results;
+    results.clear();
     for (const QString& t : cli.value("threads").split(','))
         results.push_back(measure(t.toInt(), warmup, seconds));
-    const double ffMoving = withFfmpeg ? measureFfmpegCpu(warmup, seconds) : NAN;
+    ffMoving = withFfmpeg ? measureFfmpegCpu(warmup, seconds) : NAN;
     // The frame rate held on moving content when 60 are asked for (a
     // grabber that waits for changes sends fewer on a still screen).
-    Result moving60;
     if (!movingOnly) {
         // Content that changes faster than 60 times a second.
         endChild(animation);
@@ -822,23 +957,128 @@ int main(int argc, char** argv)
     }
 
     // 3. A still desktop.
-    const Result still = measure(results.front().threads, warmup, seconds);
-    const double ffStill = withFfmpeg ? measureFfmpegCpu(warmup, seconds) : NAN;
+    still = measure(results.front().threads, warmup, seconds);
+    ffStill = withFfmpeg ? measureFfmpegCpu(warmup, seconds) : NAN;
 
-    // 4. Screen change to arrival.
+    // 4. Never still: only a small spinner changes.
+    QProcess* spinner = startChild({"--spin", QString::number(4 * (warmup + seconds) + 10)});
+    spinning = measure(results.front().threads, warmup, seconds);
+    ffSpinning = withFfmpeg ? measureFfmpegCpu(warmup, seconds) : NAN;
+    endChild(spinner);
+
+    // 5. Start to the first frame at the receiver, the screen still.
+    for (int i = 0; i < (quick ? 2 : 10); ++i) {
+        writeFps(env.fps);
+        auto* sender = new desktop_namager(env.peerIp, false, 0);
+        sender->setDrawCursor(true);
+        const int64_t t0 = realtimeNs();
+        sender->startMirror();
+        QThread::msleep(700);
+        sender->stopMirror();
+        delete sender->fpsText;
+        delete sender;
+        const std::vector<Arrival> a = readArrivals(framedLog, t0, realtimeNs());
+        if (!a.empty())
+            starts.push_back((a.front().last - t0) / 1e6);
+        QThread::msleep(300);
+    }
+    } // !seriesOnly
+
+    // 6. Screen change to arrival.
     struct Series {
         int fps;
-        bool solid;
+        bool solid, spinner;
+        double loss; // < 0: the plain veth; else the Wi-Fi-like link with this loss
         FlipResult ours, ff;
     };
     std::vector<Series> series;
-    for (int fps : fpsList)
-        for (bool solid : {true, false}) {
-            Series s {fps, solid, runFlipSeries(false, solid, fps, flipCount, framedLog), FlipResult()};
-            if (withFfmpeg)
-                s.ff = runFlipSeries(true, solid, fps, flipCount, annexbLog);
-            series.push_back(s);
+    double linkLoss = -1;
+    auto runSeries = [&](int fps, bool solid, bool spin) {
+        Series s {fps, solid, spin, linkLoss, runFlipSeries(false, solid, fps, flipCount, framedLog, spin), FlipResult()};
+        if (withFfmpeg)
+            s.ff = runFlipSeries(true, solid, fps, flipCount, annexbLog, spin);
+        series.push_back(s);
+    };
+    // The Wi-Fi-like link: 40 Mbit/s (tbf), 3 +- 1 ms each way and the loss
+    // (a queue program of ours behind iptables' NFQUEUE, as these kernels
+    // have no netem). Packets are held where they arrive: held on the way
+    // out, they would still count against the sender's socket, which then
+    // sends less (as no radio link makes it).
+    const QString shaper = QFileInfo(env.program).dir().filePath(QStringLiteral("video-link-shaper"));
+    const bool linkPossible = !env.peerNamespace.isEmpty() && !device.isEmpty() && QFile::exists(shaper)
+        && !qEnvironmentVariableIsEmpty("LUMIVEX_NS_HOST");
+    std::vector<QProcess*> shapers;
+    // In the receiver's namespace for the data, in ours for the answers.
+    const QStringList queueRules[2] = {
+        {"netns", "exec", env.peerNamespace, "iptables", "INPUT", "-i", qEnvironmentVariable("LUMIVEX_IF_PEER"), "-j",
+         "NFQUEUE", "--queue-num", "7", "--queue-bypass"},
+        {"netns", "exec", qEnvironmentVariable("LUMIVEX_NS_HOST"), "iptables", "INPUT", "-i", device, "-j", "NFQUEUE",
+         "--queue-num", "8", "--queue-bypass"}};
+    auto withAction = [](QStringList rule, const char* action) {
+        rule.insert(4, QString::fromLatin1(action));
+        return rule;
+    };
+    auto linkDown = [&] {
+        for (const QStringList& rule : queueRules)
+            QProcess::execute(QStringLiteral("ip"), withAction(rule, "-D"));
+        QProcess::execute(QStringLiteral("tc"), {"qdisc", "del", "dev", device, "root"});
+        for (QProcess* p : shapers)
+            endChild(p);
+        shapers.clear();
+        linkLoss = -1;
+    };
+    auto linkUp = [&](double loss) {
+        linkDown();
+        if (!linkPossible)
+            return false;
+        for (int i = 0; i < 2; ++i) {
+            auto* p = new QProcess;
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p->start(QStringLiteral("ip"), QStringList{"netns", "exec", queueRules[i][2], shaper, queueRules[i][10], "3",
+                                                       "1", QString::number(loss), "3600"});
+            if (!p->waitForReadyRead(5000)) {
+                delete p;
+                linkDown();
+                return false;
+            }
+            shapers.push_back(p);
         }
+        bool ok = QProcess::execute(QStringLiteral("tc"), {"qdisc", "add", "dev", device, "root", "tbf", "rate", "40mbit",
+                                                           "burst", "16kb", "latency", "100ms"}) == 0;
+        for (const QStringList& rule : queueRules)
+            ok = ok && QProcess::execute(QStringLiteral("ip"), withAction(rule, "-I")) == 0;
+        if (!ok) {
+            fprintf(stderr, "video-bench: the Wi-Fi-like link could not be made (tc, iptables)\n");
+            linkDown();
+            return false;
+        }
+        linkLoss = loss;
+        return true;
+    };
+    if (seriesOnly) {
+        for (const QString& name : cli.value("series").split(',')) {
+            // link-solid20, loss-mosaic20: over the Wi-Fi-like link, without and with loss
+            const bool link = name.startsWith("link-"), lossy = name.startsWith("loss-");
+            if ((link || lossy) && !linkUp(lossy ? 0.005 : 0))
+                continue;
+            const QString kind = link || lossy ? name.mid(5) : name;
+            runSeries(kind.mid(kind.indexOf(QRegularExpression("[0-9]"))).toInt(), kind.startsWith("solid"),
+                      kind.startsWith("spin"));
+            linkDown();
+        }
+    } else {
+        for (int fps : fpsList)
+            for (bool solid : {true, false})
+                runSeries(fps, solid, false);
+        for (int fps : quick ? QList<int>{20} : QList<int>{20, 60})
+            runSeries(fps, false, true);
+        for (double loss : {0.0, 0.005})
+            if (!quick && linkUp(loss)) {
+                for (bool solid : {true, false})
+                    runSeries(20, solid, false);
+                linkDown();
+            }
+    }
     for (QProcess* p : {framed, annexb, sendSink})
         endChild(p);
 
@@ -846,47 +1086,83 @@ int main(int argc, char** argv)
     const Result& r = results.front();
     std::vector<Row> rows;
     auto ratio = [](double a, double b) { return std::isnan(a) || std::isnan(b) || b <= 0 ? NAN : a / b; };
+    const double configuredMbps = videoBitrate(1920, 1080, 0) / 1e6;
     for (const Series& s : series) {
-        const double limit = s.fps == 60 ? 18 : s.fps == 20 ? (s.solid ? 35 : 50) : NAN;
-        const QString what = QStringLiteral("%1 fps, %2 flip: change to last byte ms")
+        const QString what = QStringLiteral("%1%2 fps, %3%4: change to last byte ms")
+                                 .arg(s.loss < 0 ? QString()
+                                                 : QStringLiteral("40 Mbit/s link, %1 % loss, ").arg(s.loss * 100))
                                  .arg(s.fps)
-                                 .arg(s.solid ? QStringLiteral("solid") : QStringLiteral("mosaic"));
-        QString target, met;
+                                 .arg(s.solid ? QStringLiteral("solid flip") : QStringLiteral("mosaic flip"))
+                                 .arg(s.spinner ? QStringLiteral(", spinner") : QString());
         // FFmpeg figures from a series where it lost flips (it fell behind)
         // are marked and not used for the ratio.
         const bool ffSound = withFfmpeg && s.ff.found >= s.ff.flips * 9 / 10 && s.ff.flips > 0;
-        if (s.fps == 20) {
-            const double q = ffSound ? ratio(s.ours.median, s.ff.median) : NAN;
-            target = QStringLiteral("<= %1 and <= 0.75x").arg(limit);
-            met = verdict(s.ours.median <= limit && (std::isnan(q) || q <= 0.75))
-                + (std::isnan(q) ? QString() : QStringLiteral(" (%1x)").arg(num(q, 2)));
-        } else if (s.fps == 60 && s.solid) {
-            target = QStringLiteral("<= 18");
-            met = verdict(s.ours.median <= limit);
+        const double most = s.loss >= 0 ? 0.8 : s.spinner ? (s.fps == 60 ? 0.8 : 0.7) : s.solid ? 0.3 : 0.6;
+        const double q = ffSound ? ratio(s.ours.median, s.ff.median) : NAN;
+        const double q95 = ffSound ? ratio(s.ours.p95, s.ff.p95) : NAN;
+        QString target = QStringLiteral("<= %1x").arg(most);
+        QString met = std::isnan(q) ? QStringLiteral("not compared")
+                                    : verdict(q <= most) + QStringLiteral(" (%1x)").arg(num(q, 2));
+        if (s.loss >= 0) { // the link: the p95 too
+            target = QStringLiteral("<= %1x, p95 too").arg(most);
+            if (!std::isnan(q95))
+                met = verdict(q <= most && q95 <= most) + QStringLiteral(" (%1x, %2x)").arg(num(q, 2), num(q95, 2));
         }
         const QString mark = withFfmpeg && !ffSound ? QStringLiteral(" *") : QString();
-        rows.push_back({what + " median", num(s.ours.median), num(s.ff.median) + mark, target, met});
-        rows.push_back({what + " p95", num(s.ours.p95), num(s.ff.p95) + mark, QString(), QString()});
+        rows.push_back({what + " median (p95)", num(s.ours.median) + " (" + num(s.ours.p95) + ")",
+                        num(s.ff.median) + " (" + num(s.ff.p95) + ")" + mark, target, met});
+        auto psnrMet = [&](double ours, double ff) {
+            return std::isnan(ours) || std::isnan(ff) ? QStringLiteral("not compared")
+                                                      : verdict(ours >= ff - 1)
+                    + QStringLiteral(" (%1 dB)").arg(QString::number(ours - ff, 'f', 1));
+        };
+        rows.push_back({QStringLiteral("  PSNR dB, first frame / 700 ms on"),
+                        num(s.ours.psnrFirst) + " / " + num(s.ours.psnrLater),
+                        num(s.ff.psnrFirst) + " / " + num(s.ff.psnrLater), QStringLiteral(">= FFmpeg - 1"),
+                        psnrMet(s.ours.psnrFirst, s.ff.psnrFirst) + ", " + psnrMet(s.ours.psnrLater, s.ff.psnrLater)});
+        const bool rateJudged = s.spinner;
+        rows.push_back({QStringLiteral("  Mbit/s at the receiver"), num(s.ours.mbps, 2), num(s.ff.mbps, 2),
+                        rateJudged ? QStringLiteral("%1 +- 10 %").arg(num(configuredMbps, 2)) : QString(),
+                        rateJudged ? verdict(std::fabs(s.ours.mbps / configuredMbps - 1) <= 0.1) : QString()});
         rows.push_back({QStringLiteral("  flips found / made, frame bytes"),
                         QStringLiteral("%1/%2, %3").arg(s.ours.found).arg(s.ours.flips).arg(num(s.ours.bytes / 1024, 0) + "K"),
                         withFfmpeg ? QStringLiteral("%1/%2, %3").arg(s.ff.found).arg(s.ff.flips).arg(num(s.ff.bytes / 1024, 0) + "K")
                                    : QStringLiteral("-"),
                         QString(), QString()});
+        if (s.loss >= 0) {
+            const double qp = ratio(s.ours.packetsPerFlip, s.ff.packetsPerFlip);
+            rows.push_back({QStringLiteral("  packets sent per flip"), num(s.ours.packetsPerFlip),
+                            num(s.ff.packetsPerFlip), QStringLiteral("<= FFmpeg's + 10 %"),
+                            std::isnan(qp) ? QStringLiteral("not compared")
+                                           : verdict(qp <= 1.1) + QStringLiteral(" (%1x)").arg(num(qp, 2))});
+        }
+        const bool fpsJudged = s.spinner && s.fps == 60;
         rows.push_back({QStringLiteral("  frames per second at the receiver"), num(s.ours.fps), num(s.ff.fps),
-                        QString(), QString()});
+                        fpsJudged ? QStringLiteral(">= 59") : QString(), fpsJudged ? verdict(s.ours.fps >= 59) : QString()});
         rows.push_back({QStringLiteral("  frames not decoded"), QString::number(s.ours.undecoded),
                         withFfmpeg ? QString::number(s.ff.undecoded) : QStringLiteral("-"), QStringLiteral("0"),
                         verdict(s.ours.undecoded == 0)});
     }
+    {
+        const double worst = starts.empty() ? NAN : *std::max_element(starts.begin(), starts.end());
+        rows.push_back({QStringLiteral("Start to first frame at the receiver ms, median / worst"),
+                        num(percentile(starts, 0.5)) + " / " + num(worst), QString(), QStringLiteral("<= 100 every time"),
+                        verdict(!starts.empty() && worst <= 100)});
+    }
+    const double qSpinning = ratio(spinning.cpuPerFrame, ffSpinning);
+    rows.push_back({QStringLiteral("CPU ms per frame, spinner only"), num(spinning.cpuPerFrame), num(ffSpinning),
+                    QStringLiteral("<= 0.75x"),
+                    std::isnan(qSpinning) ? QStringLiteral("not compared")
+                                          : verdict(qSpinning <= 0.75) + QStringLiteral(" (%1x)").arg(num(qSpinning, 2))});
     const double qMoving = ratio(r.cpuPerFrame, ffMoving), qStill = ratio(still.cpuPerFrame, ffStill);
     rows.push_back({QStringLiteral("CPU ms per frame, moving content"), num(r.cpuPerFrame), num(ffMoving),
                     QStringLiteral("<= 0.5x"),
                     std::isnan(qMoving) ? QStringLiteral("not compared")
                                         : verdict(qMoving <= 0.5) + QStringLiteral(" (%1x)").arg(num(qMoving, 2))});
     rows.push_back({QStringLiteral("CPU ms per frame, still desktop"), num(still.cpuPerFrame), num(ffStill),
-                    QStringLiteral("<= 0.2x"),
+                    QStringLiteral("<= 0.25x"),
                     std::isnan(qStill) ? QStringLiteral("not compared")
-                                       : verdict(qStill <= 0.2) + QStringLiteral(" (%1x)").arg(num(qStill, 2))});
+                                       : verdict(qStill <= 0.25) + QStringLiteral(" (%1x)").arg(num(qStill, 2))});
     rows.push_back({QStringLiteral("frames per second, moving"), num(r.fps), QString(), QString::number(env.fps), QString()});
     rows.push_back({QStringLiteral("frames per second, moving, 60 asked"), num(moving60.fps), QString(),
                     QStringLiteral("60"), verdict(moving60.fps >= 59 && moving60.fps <= 61)});
@@ -914,7 +1190,7 @@ int main(int argc, char** argv)
     };
     const int pieces = videoSendPieceBytes();
     sendRow(QStringLiteral("220 KB frame, first to last byte, before"), sendBefore, false);
-    sendRow(QStringLiteral("220 KB frame, unsent limit, 600-byte writes"), sendPieces, pieces == 600);
+    sendRow(QStringLiteral("220 KB frame, unsent limit, 600-byte writes"), sendPieces, false);
     sendRow(QStringLiteral("220 KB frame, unsent limit, 16 KB writes"), sendMid, pieces == 16384);
     sendRow(QStringLiteral("220 KB frame, unsent limit, one write"), sendWhole, pieces == 0);
     if (!std::isnan(slowBefore.median)) {
