@@ -61,10 +61,21 @@ public:
     static constexpr int kMaxLineBytes = 512 * 1024;
     // Documents held while connecting; more means something is wrong.
     static constexpr int kMaxQueued = 64;
+    // Bytes taken from the socket per pass of the event loop: a flood is
+    // worked off in slices, with the window's events in between, and waits
+    // in the kernel (which slows the sender) rather than in our memory.
+    static constexpr int kReadSliceBytes = 64 * 1024;
+    // A last document without its newline is looked for only in a tail up
+    // to this size, so a tail that grows by a byte a read is not parsed
+    // again and again.
+    static constexpr int kMaxUnendedDocument = 64 * 1024;
 
     explicit SocketOwner(QObject* parent = nullptr, quint16 port = PORT_MODERATOR);
     bool isConnected() const;
     QTcpSocket* tcpSocket() const { return socket; }
+    // Where the service's bytes enter: cuts them into lines, keeps an
+    // unfinished tail (within kMaxLineBytes) and hands on whole lines.
+    void consume(const QByteArray& bytes);
 
 signals:
     void receCmd(QString text);
@@ -83,13 +94,13 @@ private:
     void onConnected();
     void onError();
     void giveUp(const char* why);
-    void consume(const QByteArray& bytes);
 
     QTcpSocket* socket;
     quint16 port;
     QList<QByteArray> queued;
     QTimer connectDeadline;
     QByteArray partial;     // bytes after the last newline
+    bool readScheduled = false;
     bool skipping = false;  // inside an over-long line, dropping to its end
     qint64 skipped = 0;
 };
