@@ -263,6 +263,8 @@ private:
     void initWidgets();
     void initTrayIcon();
     void initSourceMenu();
+    void initSettingsMenu();
+    void initPinEdits(const QSize& editSize);
     void initDeviceDiscovery();
     void ensureDeviceName();
     void scaleFonts(int a);

@@ -6,6 +6,8 @@
 #include "app/QsLog.h"
 #include "link/commandchannel.h"
 #include "link/desktop_rtsp.h"
+#include "link/messenger.h"
+#include "platform/clock.h"
 #include "ui/main/ui_halvu_mainwindow.h"
 #include "ui/windows/clientlistview.h"
 #include "ui/windows/desktop_preview.h"
@@ -371,4 +373,128 @@ void Halvu_MainWindow::startShowServerUIThread(bool start)
 void Halvu_MainWindow::doWork_showServerUI()
 {
     CommandExchanges::doWork_showServerUI(receiverIp);
+}
+
+// ---------------------------------------------------------------------------
+// The link to the moderator service
+
+// A new link to the receiver's moderator service, replacing any earlier one.
+void Halvu_MainWindow::startModeratorLink()
+{
+    if (messenger) {
+        messenger->sendDisconnect();
+        delete messenger;
+        messenger = nullptr;
+    }
+    messenger = new Messenger(receiverIp);
+    connect(this, SIGNAL(signalSendInfo()), messenger, SLOT(sendinfo()));
+    connect(messenger, &Messenger::connectFailed, this, &Halvu_MainWindow::connectFailed);
+    connect(this, SIGNAL(signalSendMessage(int,bool)), messenger, SLOT(slotSendMessage(int,bool)));
+    connect(this, SIGNAL(signalSendMessage(int,QString,bool)), messenger, SLOT(slotSendMessage(int,QString,bool)));
+    connect(messenger, SIGNAL(signalCmd(short,bool)), this, SLOT(dealCMD(short,bool)));
+    connect(messenger, SIGNAL(signalCmd(short,QString)), this, SLOT(dealCMD(short,QString)));
+    connect(messenger, SIGNAL(signalCmd(short,int)), this, SLOT(dealCMD(short,int)));
+    connect(messenger, SIGNAL(signalInviteCmd(int,QString)), this, SLOT(slotInviteCMD(int,QString)));
+    connect(this, SIGNAL(signalDisconnect()), messenger, SLOT(sendDisconnect()));
+    connect(messenger, &Messenger::receiveServerVersionCodeSignal, this, &Halvu_MainWindow::receiveServerVersionCodeSlot);
+    connect(messenger, &Messenger::receiveControlModeSignal, this, &Halvu_MainWindow::receiveControlModeSlot);
+    connect(messenger, &Messenger::receiveAnnotationModeSignal, this, &Halvu_MainWindow::receiveAnnotationModeSlot);
+    connect(messenger, &Messenger::receiveCastModeSignal, this, &Halvu_MainWindow::receiveCastModeSlot);
+    connect(messenger, &Messenger::receiveFileModeSignal, this, &Halvu_MainWindow::receiveFileModeSlot);
+    emit signalSendInfo();
+}
+
+void Halvu_MainWindow::connectFailed() {}
+
+// ---------------------------------------------------------------------------
+// Answers to the host's questions and the host's own switches
+
+void Halvu_MainWindow::transferHost() { emit signalSendMessage(0, true); }
+void Halvu_MainWindow::noTransferHost() { emit signalSendMessage(0, false); }
+void Halvu_MainWindow::castInvitationAccepted()
+{
+    emit signalSendMessage(2, true);
+    if (!receiverIp.isEmpty() && quint32(platform::tickCount() - lastMirrorStart) > 1000) {
+        ui->stackedWidget_mirrorBtns->setCurrentIndex(1);
+        startMirroring(receiverIp);
+        lastMirrorStart = platform::tickCount();
+        setPauseStyle();
+    }
+}
+
+void Halvu_MainWindow::castInvitationRefused() { emit signalSendMessage(2, false); }
+
+void Halvu_MainWindow::allowEx()
+{
+    emit signalSendMessage(7, requestClientIp, true);
+    requestTimer.stop();
+    QLOG_DEBUG() << "-----allow Ex ip = ---------" << requestClientIp;
+}
+
+void Halvu_MainWindow::refuseEx()
+{
+    emit signalSendMessage(7, requestClientIp, false);
+    requestTimer.stop();
+}
+
+void Halvu_MainWindow::stopCastRequest()
+{
+    emit signalSendMessage(4, true);
+    requestTimer.stop();
+}
+
+void Halvu_MainWindow::allowClientRequestControl()
+{
+    emit signalSendMessage(7, requestClientIp, true);
+    requestTimer.stop();
+    QLOG_DEBUG() << "xxxxxxxxxx======+++" << requestClientIp;
+}
+
+void Halvu_MainWindow::refuseClientRequestControl()
+{
+    emit signalSendMessage(7, requestClientIp, false);
+    requestTimer.stop();
+}
+
+void Halvu_MainWindow::allowClientRequestAnnotate()
+{
+    emit signalSendMessage(7, requestClientIp, true);
+    requestTimer.stop();
+}
+
+void Halvu_MainWindow::refuseClientRequestAnnotate()
+{
+    emit signalSendMessage(7, requestClientIp, false);
+    requestTimer.stop();
+}
+
+void Halvu_MainWindow::allowClientRequestDownloadFile()
+{
+    emit signalSendMessage(7, requestClientIp, true);
+    requestTimer.stop();
+}
+
+void Halvu_MainWindow::refuseClientRequestDownloadFile()
+{
+    emit signalSendMessage(7, requestClientIp, false);
+    requestTimer.stop();
+}
+
+void Halvu_MainWindow::on_btn_touchEnable_all_clicked() { emit signalSendMessage(18, QString(), true); }
+void Halvu_MainWindow::on_btn_touchDis_all_clicked() { emit signalSendMessage(18, QString(), false); }
+void Halvu_MainWindow::on_btn_annoEnable_all_clicked() { emit signalSendMessage(19, QString(), true); }
+void Halvu_MainWindow::on_btn_annoDis_all_clicked() { emit signalSendMessage(19, QString(), false); }
+
+void Halvu_MainWindow::previewOrPreviewWithAnnoStatusChangeSlot(int type, bool isInUseStatus)
+{
+    // The messenger reports both in its heartbeat.
+    if (type == 1) {
+        isControlling = isInUseStatus;
+        if (messenger)
+            messenger->setControlling(isInUseStatus ? 1 : 0);
+    } else if (type == 2) {
+        isAnnotating = isInUseStatus;
+        if (messenger)
+            messenger->setAnnotating(isInUseStatus ? 1 : 0);
+    }
 }

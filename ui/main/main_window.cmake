@@ -12,6 +12,11 @@ add_library(lumivex_ui_main STATIC
   ${CMAKE_CURRENT_LIST_DIR}/linkbridge.cpp
   ${CMAKE_CURRENT_LIST_DIR}/notice_bar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/halvu_mainwindow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/halvu_mainwindow_connect.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/halvu_mainwindow_pin.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/halvu_mainwindow_cast.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/halvu_mainwindow_source.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/halvu_mainwindow_tray.cpp
   ${CMAKE_CURRENT_LIST_DIR}/halvu_mainwindow_moderator.cpp)
 target_link_libraries(lumivex_ui_main PUBLIC lumivex_ui_windows lumivex_legacy lumivex_core lumivex_platform
   lumivex_x11_compositing Qt5::Widgets Qt5::Network)
