@@ -21,6 +21,7 @@
 #include "ui/main/formfonts.h"
 #include "ui/main/linkbridge.h"
 #include "ui/main/notice_bar.h"
+#include "ui/windows/desktopnotifier.h"
 #include "ui/main/ui_halvu_mainwindow.h"
 #include "ui/windows/applistwidget.h"
 #include "ui/windows/desktop_preview.h"
@@ -96,6 +97,9 @@ Halvu_MainWindow::Halvu_MainWindow(QWidget* parent)
     initWindow();
     initWidgets();
     noticeBar = new NoticeBar(ui->centralwidget, ui->label_toast);
+    auto* notifier = new DesktopNotifier(this);
+    notifier->setTray(trayIcon);
+    noticeBar->setNotifier(notifier);
     // The older moderator client: wired, never started.
     ackManager = new CheckACKManager(&pendingModerator);
     connect(ackManager, SIGNAL(stateChange(int)), this, SLOT(checkState(int)));
