@@ -47,7 +47,7 @@ quint16 portOf(const sockaddr_storage& a)
 // A connection accepted on the server's port that is still open both ways.
 struct Held {
     int fd;
-    ino_t inode;  // grows with every new socket: orders connections by age
+    ino_t inode;
     QString peer;
 };
 
@@ -80,7 +80,6 @@ std::vector<Held> heldConnections(quint16 port)
         out.push_back({int(fd), st.st_ino, addressText(remote)});
     }
     closedir(dir);
-    std::sort(out.begin(), out.end(), [](const Held& a, const Held& b) { return a.inode < b.inode; });
     return out;
 }
 
@@ -214,9 +213,23 @@ void LegacyWebServer::enforceLimits()
         for (auto it = allowed.constBegin(); it != allowed.constEnd(); ++it)
             announced.unite(*it);
     }
+    // Ages come from when a connection was first seen here (a worker looks
+    // each time it takes one); socket numbers say nothing about age.
+    std::vector<Held> held = heldConnections(listeningPort);
+    QHash<quint64, quint64> seen;
+    for (const Held& h : held)
+        seen.insert(quint64(h.inode), firstSeen.value(quint64(h.inode), 0));
+    for (const Held& h : held) {
+        if (seen.value(quint64(h.inode)) == 0)
+            seen[quint64(h.inode)] = ++seenCount;
+    }
+    firstSeen = seen;
+    std::stable_sort(held.begin(), held.end(), [&seen](const Held& a, const Held& b) {
+        return seen.value(quint64(a.inode)) < seen.value(quint64(b.inode));
+    });
     QHash<QString, int> perAddress;
     int strangers = 0;
-    for (const Held& h : heldConnections(listeningPort)) {
+    for (const Held& h : held) {
         const bool stranger = !announced.contains(h.peer);
         int& n = perAddress[h.peer];
         if (n >= kPerPeer || (stranger && strangers >= kStrangers)) {

@@ -71,4 +71,6 @@ private:
     mutable QMutex lock;
     QHash<QString, QSet<QString>> allowed;  // canonical path -> peers
     QMutex limitLock;
+    QHash<quint64, quint64> firstSeen;  // socket inode -> order first seen
+    quint64 seenCount = 0;
 };
