@@ -153,11 +153,13 @@ void SocketOwner::read()
     if (socket->bytesAvailable() <= 0)
         return;
     consume(socket->read(kReadSliceBytes));
-    // The rest after the window's other events; readyRead comes only for
-    // new bytes, so this pass asks for the next itself.
+    // The rest a moment later, after the window's other events (a timer
+    // that is always due would keep the event loop from lower-priority
+    // sources such as the X connection); readyRead comes only for new
+    // bytes, so this pass asks for the next itself.
     if (socket->bytesAvailable() > 0 && !readScheduled) {
         readScheduled = true;
-        QTimer::singleShot(0, this, &SocketOwner::read);
+        QTimer::singleShot(kReadPauseMs, this, &SocketOwner::read);
     }
 }
 
@@ -229,6 +231,15 @@ Messenger::Messenger(QString address, quint16 port)
     requestCast12 = wire({{QStringLiteral("requestCast"), REQ_DOWNLOADS}});
     oathConnect = wire({{QStringLiteral("oathConnect"), deviceName}});
 
+    clientListTimer.setSingleShot(true);
+    connect(&clientListTimer, &QTimer::timeout, this, [this] {
+        if (pendingClientList.isEmpty())
+            return;
+        const QJsonObject list = pendingClientList;
+        pendingClientList = QJsonObject();
+        emit clientListReceived(list);
+        clientListTimer.start(kClientListGapMs);
+    });
     heartbeat.setInterval(kHeartbeatMs);
     connect(&heartbeat, &QTimer::timeout, this, &Messenger::sendHeartbeat, Qt::QueuedConnection);
 
@@ -476,10 +487,22 @@ void Messenger::dealStateMessage(QString cmd)
                 emit signalInviteCmd(asInt("castType"), piece);
         } else if (has("clientList")) {
             if (index == lastClientList)
-                emit signalCmd(short(CMD_CLIENT_LIST), piece);
+                handOnClientList(o);
         } else if (has("allowClientCast"))
             emit signalCmd(short(CMD_ALLOW_CLIENT_CAST), asBool("allowClientCast"));
     }
+}
+
+// The first list goes on at once; one that follows within kClientListGapMs
+// waits for the gap to end, and a newer one replaces it meanwhile.
+void Messenger::handOnClientList(const QJsonObject& list)
+{
+    if (clientListTimer.isActive()) {
+        pendingClientList = list;
+        return;
+    }
+    emit clientListReceived(list);
+    clientListTimer.start(kClientListGapMs);
 }
 
 // Members below are kept for the older service dialect; nothing calls them.

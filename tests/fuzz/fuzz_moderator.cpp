@@ -30,6 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         auto* m = new Messenger(QStringLiteral("198.18.0.1"));
         QObject::connect(m, qOverload<short, QString>(&Messenger::signalCmd), &readAsTheWindowDoes);
         QObject::connect(m, &Messenger::signalInviteCmd, [](int kind, QString text) { readAsTheWindowDoes(short(kind), text); });
+        QObject::connect(m, &Messenger::clientListReceived, [](QJsonObject document) {
+            for (const ClientData& c : moderatordocs::clientListFromObject(document))
+                (void)networkDisplayText(c.name);
+        });
         return m;
     }();
     // The closing newline ends any unfinished line, so no input leaves a

@@ -55,6 +55,10 @@ public:
             events << QStringLiteral("cmd %1 text").arg(c);
             texts << s;
         });
+        connect(m, &Messenger::clientListReceived, this, [this](QJsonObject o) {
+            events << QStringLiteral("client list");
+            texts << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+        });
         connect(m, &Messenger::signalInviteCmd, this, [this](int c, QString s) {
             events << QStringLiteral("invite %1").arg(c);
             texts << s;
@@ -205,12 +209,12 @@ private slots:
         QTest::newRow("mode of -8 at first is no change") << "{\"controlMode\":-8}" << QStringList{};
         QTest::newRow("only the first of the rest")
             << "{\"disconnectWithServer\":true,\"clientList\":[]}" << QStringList{"cmd 5 bool 1"};
-        QTest::newRow("client list") << "{\"clientList\":[{\"ClientIp\":\"198.18.0.9\"}]}" << QStringList{"cmd 6 text"};
+        QTest::newRow("client list") << "{\"clientList\":[{\"ClientIp\":\"198.18.0.9\"}]}" << QStringList{"client list"};
         QTest::newRow("invitation") << "{\"castInvitation\":\"Host\"}" << QStringList{"cmd 2 text"};
         QTest::newRow("of several client lists, the last")
             << "{\"clientList\":[]}\n{\"becomeHost\":true}\n{\"clientList\":[{\"ClientIp\":\"198.18.0.9\"}]}\n"
                "{\"disconnectWithServer\":true,\"clientList\":[]}"
-            << QStringList{"cmd 0 bool 1", "cmd 6 text", "cmd 5 bool 1"};
+            << QStringList{"cmd 0 bool 1", "client list", "cmd 5 bool 1"};
         QTest::newRow("allow client cast") << "{\"allowClientCast\":false}" << QStringList{"cmd 8 bool 0"};
         QTest::newRow("text number gives 0") << "{\"castStatus\":\"x\"}" << QStringList{"cmd 7 int 0"};
         QTest::newRow("fraction rounds") << "{\"allowCast\":0.6}" << QStringList{"cmd 4 int 1"};
@@ -273,7 +277,7 @@ private slots:
         t.start();
         m.dealStateMessage(doc);
         QVERIFY(t.elapsed() < 1000);
-        QCOMPARE(r.events, QStringList{"cmd 6 text"});
+        QCOMPARE(r.events, QStringList{"client list"});
         QCOMPARE(r.texts.first(), doc);
     }
 
@@ -344,7 +348,7 @@ private slots:
             t.start();
             m.socketOwner()->consume(burst);
             QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
-            QCOMPARE(r.events, QStringList{"cmd 6 text"});
+            QCOMPARE(r.events, QStringList{"client list"});
             QCOMPARE(r.texts, QStringList{QString::fromLatin1(listLine(7999).trimmed())});
         }
         // Over a socket: 8,000 lines at once, then a megabyte more.

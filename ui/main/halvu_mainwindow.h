@@ -8,11 +8,13 @@
 #include "ui/main/shadowmargins.h"
 #include "ui/windows/dialogmaincontrol.h"
 #include "link/checkackmanager.h"
+#include "ui/windows/moderatordocs.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPoint>
 #include <QStringList>
+#include <QJsonObject>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <atomic>
@@ -236,6 +238,8 @@ private slots:
     void dealCMD(short cmd, int flag);
     void slotInviteCMD(int cmd, QString str);
     void clientListChange(QString clientlist);
+    // The moderator link's newest client list, parsed once by the link.
+    void clientListDocument(const QJsonObject& document);
     void masterName(QString name);
     void receiveServerVersionCodeSlot(int code);
     void receiveControlModeSlot(int state);
@@ -258,6 +262,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void showClientList(const QVector<moderatordocs::ClientListPiece>& pieces, const QStringList& dropped);
     void layOutShadow(bool shadowMargin);
     void initWindow();
     void initWidgets();
