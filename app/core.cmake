@@ -2,6 +2,7 @@
 add_library(lumivex_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/QsLog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QsLogDest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/displaytext.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/desktop_thread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/singleapplication.cpp)

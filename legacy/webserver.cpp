@@ -7,10 +7,82 @@
 
 #include <civetweb.h>
 
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace {
+// Bytes read from the file per write: on the heap, the workers' stacks are small.
+constexpr int kChunkBytes = 64 * 1024;
+
+QString addressText(const sockaddr_storage& a)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    if (a.ss_family == AF_INET)
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(a).sin_addr, text, sizeof text);
+    else if (a.ss_family == AF_INET6)
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(a).sin6_addr, text, sizeof text);
+    return QString::fromLatin1(text);
+}
+
+quint16 portOf(const sockaddr_storage& a)
+{
+    if (a.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port);
+    if (a.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port);
+    return 0;
+}
+
+// A connection accepted on the server's port that is still open both ways.
+struct Held {
+    int fd;
+    ino_t inode;
+    QString peer;
+};
+
+// civetweb tells a callback nothing about a connection before its request
+// has arrived, and offers no way to refuse one; so the connections are read
+// from the process's own sockets.
+std::vector<Held> heldConnections(quint16 port)
+{
+    std::vector<Held> out;
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir)
+        return out;
+    while (const dirent* e = readdir(dir)) {
+        char* end = nullptr;
+        const long fd = std::strtol(e->d_name, &end, 10);
+        if (end == e->d_name || *end != '\0' || fd == dirfd(dir))
+            continue;
+        sockaddr_storage local {}, remote {};
+        socklen_t ll = sizeof local, rl = sizeof remote;
+        struct stat st {};
+        if (fstat(int(fd), &st) != 0 || !S_ISSOCK(st.st_mode) ||
+            getsockname(int(fd), reinterpret_cast<sockaddr*>(&local), &ll) != 0 || portOf(local) != port ||
+            getpeername(int(fd), reinterpret_cast<sockaddr*>(&remote), &rl) != 0)
+            continue;
+        // One that was shut already, or that the peer closed, is on its way out.
+        char c;
+        const ssize_t n = recv(int(fd), &c, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+            continue;
+        out.push_back({int(fd), st.st_ino, addressText(remote)});
+    }
+    closedir(dir);
+    return out;
+}
+
 const char* reason(int status)
 {
     switch (status) {
@@ -43,14 +115,18 @@ bool LegacyWebServer::start(quint16 firstPort, int tries, const QString& bindAdd
     mg_callbacks callbacks;
     std::memset(&callbacks, 0, sizeof callbacks);
     callbacks.begin_request = &LegacyWebServer::onRequest;
+    callbacks.init_connection = &LegacyWebServer::onInitConnection;
     // The civetweb log goes nowhere: a busy port is an expected step of the walk.
     callbacks.log_message = [](const mg_connection*, const char*) { return 1; };
     for (int i = 0; i < tries && int(firstPort) + i <= 65535; ++i) {
         const quint16 p = quint16(firstPort + i);
         const QByteArray ports =
             bindAddress.isEmpty() ? QByteArray::number(p) : bindAddress.toLatin1() + ':' + QByteArray::number(p);
-        const char* options[] = {"listening_ports", ports.constData(), "num_threads", "4",
-                                 "enable_directory_listing", "no", nullptr};
+        const QByteArray workers = QByteArray::number(kWorkers);
+        const QByteArray timeout = QByteArray::number(kRequestTimeoutMs);
+        const char* options[] = {"listening_ports", ports.constData(), "num_threads", workers.constData(),
+                                 "request_timeout_ms", timeout.constData(), "enable_directory_listing", "no",
+                                 "enable_keep_alive", "no", nullptr};
         ctx = mg_start(&callbacks, this, options);
         if (ctx) {
             listeningPort = p;
@@ -117,6 +193,63 @@ LegacyWebServer::Decision LegacyWebServer::decide(const QByteArray& method, cons
     return d;
 }
 
+int LegacyWebServer::connectionsFrom(const QString& peerIp) const
+{
+    int n = 0;
+    for (const Held& h : heldConnections(listeningPort))
+        n += h.peer == peerIp;
+    return n;
+}
+
+// The oldest connections of each address are kept up to its share; newer
+// ones are shut, which ends a worker's wait for their request at once and
+// lets civetweb close them as it would any dropped connection.
+void LegacyWebServer::enforceLimits()
+{
+    QMutexLocker once(&limitLock);
+    QSet<QString> announced;
+    {
+        QMutexLocker l(&lock);
+        for (auto it = allowed.constBegin(); it != allowed.constEnd(); ++it)
+            announced.unite(*it);
+    }
+    // Ages come from when a connection was first seen here (a worker looks
+    // each time it takes one); socket numbers say nothing about age.
+    std::vector<Held> held = heldConnections(listeningPort);
+    QHash<quint64, quint64> seen;
+    for (const Held& h : held)
+        seen.insert(quint64(h.inode), firstSeen.value(quint64(h.inode), 0));
+    for (const Held& h : held) {
+        if (seen.value(quint64(h.inode)) == 0)
+            seen[quint64(h.inode)] = ++seenCount;
+    }
+    firstSeen = seen;
+    std::stable_sort(held.begin(), held.end(), [&seen](const Held& a, const Held& b) {
+        return seen.value(quint64(a.inode)) < seen.value(quint64(b.inode));
+    });
+    QHash<QString, int> perAddress;
+    int strangers = 0;
+    for (const Held& h : held) {
+        const bool stranger = !announced.contains(h.peer);
+        int& n = perAddress[h.peer];
+        if (n >= kPerPeer || (stranger && strangers >= kStrangers)) {
+            struct stat st {};
+            if (fstat(h.fd, &st) == 0 && st.st_ino == h.inode)
+                shutdown(h.fd, SHUT_RDWR);
+            continue;
+        }
+        ++n;
+        strangers += stranger;
+    }
+}
+
+int LegacyWebServer::onInitConnection(const mg_connection* conn, void** connData)
+{
+    *connData = nullptr;
+    static_cast<LegacyWebServer*>(mg_get_user_data(mg_get_context(conn)))->enforceLimits();
+    return 0;
+}
+
 int LegacyWebServer::onRequest(mg_connection* conn)
 {
     auto* self = static_cast<LegacyWebServer*>(mg_get_user_data(mg_get_context(conn)));
@@ -146,10 +279,10 @@ int LegacyWebServer::handle(mg_connection* conn)
               "Connection: close\r\n\r\n",
               static_cast<long long>(file.size()));
     if (method == "GET") {
-        char buffer[64 * 1024];
+        std::vector<char> buffer(kChunkBytes);
         qint64 n;
-        while ((n = file.read(buffer, sizeof buffer)) > 0) {
-            if (mg_write(conn, buffer, size_t(n)) <= 0)
+        while ((n = file.read(buffer.data(), qint64(buffer.size()))) > 0) {
+            if (mg_write(conn, buffer.data(), size_t(n)) <= 0)
                 break;
         }
     }

@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QHostAddress>
 #include <QImage>
 #include <QImageReader>
@@ -121,11 +122,9 @@ void ImageLoader::requestScreenCap(QUdpSocket* socket)
     socket->flush();
 }
 
-void ImageLoader::processDatagram(const QByteArray& datagram)
+bool ImageLoader::processDatagram(const QByteArray& datagram, QByteArray* image)
 {
-    QByteArray image;
-    if (reassembler.take(datagram, &image) && isWorking())
-        emit imageLoadSuccess(image);
+    return reassembler.take(datagram, image);
 }
 
 void ImageLoader::run()
@@ -171,7 +170,9 @@ void ImageLoader::run()
             if (n < 0)
                 break;
             datagram.resize(int(n));
-            processDatagram(datagram);
+            QByteArray image;
+            if (processDatagram(datagram, &image) && isWorking())
+                emit imageLoadSuccess(image);
             ++taken;
         }
 
@@ -204,26 +205,191 @@ void ImageLoader::run()
     socket.reset();
 }
 
-bool decodePreviewImage(const QByteArray& bytes, QImage* out)
+const char* previewRefusalText(PreviewRefusal why)
 {
-    if (bytes.isEmpty() || bytes.size() > PreviewReassembler::kMaxImageBytes)
+    switch (why) {
+    case PreviewRefusal::None: return "none";
+    case PreviewRefusal::Empty: return "empty or oversized";
+    case PreviewRefusal::NotJpegOrPng: return "neither JPEG nor PNG";
+    case PreviewRefusal::TooLarge: return "larger than the preview's limits";
+    case PreviewRefusal::Unreadable: return "unreadable";
+    }
+    return "?";
+}
+
+QByteArray previewFormatOf(const QByteArray& bytes)
+{
+    if (bytes.startsWith(QByteArrayLiteral("\xFF\xD8\xFF")))
+        return QByteArrayLiteral("jpeg");
+    if (bytes.startsWith(QByteArrayLiteral("\x89PNG\r\n\x1A\n")))
+        return QByteArrayLiteral("png");
+    return QByteArray();
+}
+
+bool decodePreviewImage(const QByteArray& bytes, QImage* out, PreviewRefusal* why)
+{
+    PreviewRefusal dummy;
+    PreviewRefusal& reason = why ? *why : dummy;
+    reason = PreviewRefusal::None;
+    if (bytes.isEmpty() || bytes.size() > PreviewReassembler::kMaxImageBytes) {
+        reason = PreviewRefusal::Empty;
         return false;
+    }
+    const QByteArray format = previewFormatOf(bytes);
+    if (format.isEmpty()) {
+        reason = PreviewRefusal::NotJpegOrPng;
+        return false;
+    }
     QBuffer buffer;
     buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly))
+    if (!buffer.open(QIODevice::ReadOnly)) {
+        reason = PreviewRefusal::Unreadable;
         return false;
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    if (!reader.canRead())
+    }
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    reader.setDecideFormatFromContent(false);
+    if (!reader.canRead()) {
+        reason = PreviewRefusal::Unreadable;
         return false;
+    }
     // The header's size decides before any pixel memory is taken.
     const QSize size = reader.size();
     if (!size.isValid() || size.width() > kPreviewMaxSide || size.height() > kPreviewMaxSide ||
-        qint64(size.width()) * size.height() > kPreviewMaxPixels)
+        qint64(size.width()) * size.height() > kPreviewMaxPixels) {
+        reason = size.isValid() ? PreviewRefusal::TooLarge : PreviewRefusal::Unreadable;
         return false;
+    }
     QImage image;
-    if (!reader.read(&image) || image.isNull() || image.size() != size)
+    if (!reader.read(&image) || image.isNull() || image.size() != size) {
+        reason = PreviewRefusal::Unreadable;
         return false;
+    }
     *out = image;
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// PreviewDecoder
+
+PreviewDecoder::PreviewDecoder(QObject* parent) : QObject(parent)
+{
+    worker = std::thread([this] { run(); });
+}
+
+PreviewDecoder::~PreviewDecoder()
+{
+    {
+        std::lock_guard<std::mutex> l(lock);
+        stopping = true;
+    }
+    wake.notify_all();
+    worker.join();
+}
+
+void PreviewDecoder::submit(const QByteArray& bytes, quint64 tag)
+{
+    {
+        std::lock_guard<std::mutex> l(lock);
+        if (hasPending)
+            ++dropped;
+        pending = bytes;
+        pendingTag = tag;
+        hasPending = true;
+    }
+    wake.notify_one();
+}
+
+bool PreviewDecoder::takePicture(QImage* image, quint64* tag)
+{
+    std::lock_guard<std::mutex> l(lock);
+    announced = false;
+    if (!hasReady)
+        return false;
+    *image = ready;
+    if (tag)
+        *tag = readyTag;
+    ready = QImage();
+    hasReady = false;
+    return true;
+}
+
+void PreviewDecoder::clear()
+{
+    std::lock_guard<std::mutex> l(lock);
+    pending = QByteArray();
+    hasPending = false;
+    ready = QImage();
+    hasReady = false;
+    loggedKinds = 0;
+}
+
+int PreviewDecoder::droppedCount() const
+{
+    std::lock_guard<std::mutex> l(lock);
+    return dropped;
+}
+
+int PreviewDecoder::decodedCount() const
+{
+    std::lock_guard<std::mutex> l(lock);
+    return decoded;
+}
+
+int PreviewDecoder::refusedCount() const
+{
+    std::lock_guard<std::mutex> l(lock);
+    return refused;
+}
+
+void PreviewDecoder::run()
+{
+    constexpr unsigned kSlowBit = 1u << 31;
+    std::unique_lock<std::mutex> l(lock);
+    for (;;) {
+        wake.wait(l, [this] { return stopping || hasPending; });
+        if (stopping)
+            return;
+        const QByteArray bytes = pending;
+        const quint64 tag = pendingTag;
+        pending = QByteArray();
+        hasPending = false;
+        l.unlock();
+
+        QElapsedTimer clock;
+        clock.start();
+        if (const int extra = extraDecodeMs.load())
+            QThread::msleep(quint32(extra));
+        QImage image;
+        PreviewRefusal why = PreviewRefusal::None;
+        const bool ok = decodePreviewImage(bytes, &image, &why);
+        const qint64 took = clock.elapsed();
+
+        l.lock();
+        if (took > kDecodeBudgetMs && !(loggedKinds & kSlowBit)) {
+            loggedKinds |= kSlowBit;
+            QLOG_WARN() << "preview: a picture took" << took << "ms to decode; older pictures are dropped meanwhile";
+        }
+        if (!ok) {
+            ++refused;
+            const unsigned bit = 1u << unsigned(why);
+            if (!(loggedKinds & bit)) {
+                loggedKinds |= bit;
+                QLOG_WARN() << "preview: a picture was not shown:" << previewRefusalText(why) << "(" << bytes.size()
+                            << "bytes); further ones of this kind are not logged";
+            }
+            continue;
+        }
+        ++decoded;
+        // A stale tag is the window's to judge; only the newest is kept.
+        ready = image;
+        readyTag = tag;
+        hasReady = true;
+        if (!announced) {
+            announced = true;
+            l.unlock();
+            emit pictureReady();
+            l.lock();
+        }
+    }
 }

@@ -6,10 +6,12 @@
 #include "app/desktop_thread.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <atomic>
-
-class QImage;
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 // Puts fragments back together. One per loader run, so a new preview never
 // finishes (or shows) what an earlier one left half-done.
@@ -62,6 +64,10 @@ public:
     static QByteArray screenCapRequest();
     static quint16 portFor(int versionCode) { return versionCode > 0 ? kPortNew : kPortOld; }
 
+    // Where the receiver's bytes enter: one datagram as the socket gave it.
+    // True when it completes a picture, which is then in *image.
+    bool processDatagram(const QByteArray& datagram, QByteArray* image);
+
 signals:
     void imageLoadSuccess(QByteArray image);
     void imageLoadFailed();  // declared for the window; nothing raises it
@@ -71,7 +77,6 @@ protected:
 
 private:
     void requestScreenCap(class QUdpSocket* socket);
-    void processDatagram(const QByteArray& datagram);
 
     QString ip;
     std::atomic<int> serverVersionCode{0};
@@ -84,6 +89,74 @@ private:
 constexpr int kPreviewMaxSide = 4096;
 constexpr qint64 kPreviewMaxPixels = qint64(4096) * 2304;
 
-// Decodes a preview picture (format found from its content) within those
-// limits. False, with *out untouched, for anything else.
-bool decodePreviewImage(const QByteArray& bytes, QImage* out);
+// Why a picture is not shown.
+enum class PreviewRefusal {
+    None,
+    Empty,          // no bytes, or more than a receiver sends
+    NotJpegOrPng,   // receivers send JPEG or PNG; nothing else is ever decoded
+    TooLarge,       // the header claims more than the limits
+    Unreadable,     // a JPEG or PNG that does not decode
+};
+const char* previewRefusalText(PreviewRefusal why);
+
+// The format named by the picture's first bytes: "jpeg", "png", or empty.
+QByteArray previewFormatOf(const QByteArray& bytes);
+
+// Decodes a JPEG or PNG preview picture, the format chosen by its first bytes
+// and given to the reader, which is not allowed to guess another (other
+// formats can read files or take unbounded time). Within the limits above.
+// False, with *out untouched and *why set, for anything else.
+bool decodePreviewImage(const QByteArray& bytes, QImage* out, PreviewRefusal* why = nullptr);
+
+// Decodes preview pictures on a thread of its own, so that no picture can
+// hold up the window. Only the newest undecoded picture waits: one that
+// arrives while another waits replaces it. A decoded picture is announced by
+// pictureReady (never more than one announcement outstanding) and collected
+// with takePicture, so no queue builds up on either side. A picture that
+// cannot be shown is logged, once per kind, and changes nothing.
+class PreviewDecoder : public QObject {
+    Q_OBJECT
+public:
+    // A decode that takes longer than this is reported (once): the pictures
+    // that arrive meanwhile are dropped but the newest.
+    static constexpr int kDecodeBudgetMs = 200;
+
+    explicit PreviewDecoder(QObject* parent = nullptr);
+    ~PreviewDecoder() override;
+
+    // From any thread. The tag comes back with the decoded picture.
+    void submit(const QByteArray& bytes, quint64 tag = 0);
+    // The newest decoded picture, if one is waiting.
+    bool takePicture(QImage* image, quint64* tag = nullptr);
+    // Forgets what waits, decoded or not, and the kinds already logged.
+    void clear();
+
+    int droppedCount() const;   // replaced before they were decoded
+    int decodedCount() const;
+    int refusedCount() const;
+    // Makes every decode take this much longer (tests of a slow machine).
+    void setExtraDecodeMs(int ms) { extraDecodeMs.store(ms); }
+
+signals:
+    void pictureReady();
+
+private:
+    void run();
+
+    mutable std::mutex lock;
+    std::condition_variable wake;
+    bool stopping = false;
+    bool hasPending = false;
+    QByteArray pending;
+    quint64 pendingTag = 0;
+    bool hasReady = false;
+    QImage ready;
+    quint64 readyTag = 0;
+    bool announced = false;
+    int dropped = 0;
+    int decoded = 0;
+    int refused = 0;
+    unsigned loggedKinds = 0;  // bit per PreviewRefusal, and one for a slow decode
+    std::atomic<int> extraDecodeMs{0};
+    std::thread worker;
+};

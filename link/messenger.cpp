@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 #include <QVariant>
 
+#include <cctype>
+
 namespace {
 QString textUpToNul(const QByteArray& bytes)
 {
@@ -30,6 +32,11 @@ QString excerpt(const QString& text)
 // A piece of the tail that already is a whole object needs no newline.
 bool isWholeObject(const QByteArray& bytes)
 {
+    int last = bytes.size() - 1;
+    while (last >= 0 && std::isspace(uchar(bytes.at(last))))
+        --last;
+    if (last < 0 || bytes.at(last) != '}')
+        return false;
     const QByteArray t = bytes.trimmed();
     if (t.isEmpty() || t.front() != '{' || t.back() != '}')
         return false;
@@ -44,6 +51,7 @@ bool isWholeObject(const QByteArray& bytes)
 
 SocketOwner::SocketOwner(QObject* parent, quint16 p) : QObject(parent), socket(new QTcpSocket(this)), port(p)
 {
+    socket->setReadBufferSize(kMaxLineBytes + kReadSliceBytes);
     connectDeadline.setSingleShot(true);
     connect(&connectDeadline, &QTimer::timeout, this, [this] { giveUp("no connection within 4000 ms"); });
     connect(socket, &QTcpSocket::readyRead, this, &SocketOwner::read);
@@ -141,9 +149,18 @@ void SocketOwner::disconnectServer()
 
 void SocketOwner::read()
 {
+    readScheduled = false;
     if (socket->bytesAvailable() <= 0)
         return;
-    consume(socket->readAll());
+    consume(socket->read(kReadSliceBytes));
+    // The rest a moment later, after the window's other events (a timer
+    // that is always due would keep the event loop from lower-priority
+    // sources such as the X connection); readyRead comes only for new
+    // bytes, so this pass asks for the next itself.
+    if (socket->bytesAvailable() > 0 && !readScheduled) {
+        readScheduled = true;
+        QTimer::singleShot(kReadPauseMs, this, &SocketOwner::read);
+    }
 }
 
 void SocketOwner::consume(const QByteArray& bytes)
@@ -182,14 +199,14 @@ void SocketOwner::consume(const QByteArray& bytes)
             skipping = true;
             skipped = partial.size();
             partial.clear();
-        } else if (isWholeObject(partial)) {
+        } else if (partial.size() <= kMaxUnendedDocument && isWholeObject(partial)) {
             // A peer that ends its last document without a newline.
             complete += partial + '\n';
             partial.clear();
         }
     }
     if (!complete.isEmpty())
-        emit receCmd(textUpToNul(complete));
+        emit receCmd(QString::fromUtf8(complete));
 }
 
 // ---------------------------------------------------------------------------
@@ -214,6 +231,15 @@ Messenger::Messenger(QString address, quint16 port)
     requestCast12 = wire({{QStringLiteral("requestCast"), REQ_DOWNLOADS}});
     oathConnect = wire({{QStringLiteral("oathConnect"), deviceName}});
 
+    clientListTimer.setSingleShot(true);
+    connect(&clientListTimer, &QTimer::timeout, this, [this] {
+        if (pendingClientList.isEmpty())
+            return;
+        const QJsonObject list = pendingClientList;
+        pendingClientList = QJsonObject();
+        emit clientListReceived(list);
+        clientListTimer.start(kClientListGapMs);
+    });
     heartbeat.setInterval(kHeartbeatMs);
     connect(&heartbeat, &QTimer::timeout, this, &Messenger::sendHeartbeat, Qt::QueuedConnection);
 
@@ -359,18 +385,43 @@ void Messenger::slotSendMessage(int cmd, QString str, bool flag)
 
 void Messenger::dealStateMessage(QString cmd)
 {
-    QLOG_DEBUG() << "dealStateMessage: " << cmd;
-    const QStringList pieces = cmd.split(QLatin1Char('\n'));
-    for (const QString& piece : pieces) {
+    QLOG_DEBUG().noquote() << "dealStateMessage:" << excerpt(cmd);
+    // Each line is parsed once. Of the client lists in one text only the
+    // last matters (each is the whole list), so the earlier ones are skipped
+    // and the window rebuilds its list once per read, not once per line.
+    struct Line {
+        QString text;
+        QJsonObject object;
+    };
+    QVector<Line> lines;
+    int lastClientList = -1;
+    const QVector<QStringRef> pieces = cmd.splitRef(QLatin1Char('\n'));
+    for (const QStringRef& piece : pieces) {
         if (piece.trimmed().isEmpty())
             continue;
         QJsonParseError error;
         const QJsonDocument doc = QJsonDocument::fromJson(piece.toUtf8(), &error);
         if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-            QLOG_INFO().noquote() << "moderator: dropped a line that is not a JSON object:" << excerpt(piece);
+            QLOG_INFO().noquote() << "moderator: dropped a line that is not a JSON object:"
+                                  << excerpt(piece.toString());
             continue;
         }
-        const QJsonObject o = doc.object();
+        Line line{piece.toString(), doc.object()};
+        const auto isSet = [&line](const char* key) {
+            const auto it = line.object.constFind(QLatin1String(key));
+            return it != line.object.constEnd() && !it.value().isNull();
+        };
+        // A line is a client list when none of the keys tried before it
+        // below is set.
+        if (isSet("clientList") && !isSet("versionCode") && !isSet("allowConnect") && !isSet("allowCast") &&
+            !isSet("disconnectWithServer") && !isSet("castInvitation") && !isSet("transferHost") &&
+            !isSet("requestCastClient"))
+            lastClientList = lines.size();
+        lines.append(line);
+    }
+    for (int index = 0; index < lines.size(); ++index) {
+        const QString& piece = lines.at(index).text;
+        const QJsonObject& o = lines.at(index).object;
         auto has = [&o](const char* key) {
             const auto it = o.constFind(QLatin1String(key));
             return it != o.constEnd() && !it.value().isNull();
@@ -437,17 +488,30 @@ void Messenger::dealStateMessage(QString cmd)
             emit signalCmd(short(CMD_DISCONNECT), asBool("disconnectWithServer"));
         }
         else if (has("castInvitation"))
-            emit signalCmd(short(CMD_CAST_INVITATION), cmd);
+            emit signalCmd(short(CMD_CAST_INVITATION), piece);
         else if (has("transferHost"))
             emit signalCmd(short(CMD_TRANSFER_HOST), asBool("transferHost"));
         else if (has("requestCastClient")) {
             if (has("castType"))
-                emit signalInviteCmd(asInt("castType"), cmd);
-        } else if (has("clientList"))
-            emit signalCmd(short(CMD_CLIENT_LIST), cmd);
-        else if (has("allowClientCast"))
+                emit signalInviteCmd(asInt("castType"), piece);
+        } else if (has("clientList")) {
+            if (index == lastClientList)
+                handOnClientList(o);
+        } else if (has("allowClientCast"))
             emit signalCmd(short(CMD_ALLOW_CLIENT_CAST), asBool("allowClientCast"));
     }
+}
+
+// The first list goes on at once; one that follows within kClientListGapMs
+// waits for the gap to end, and a newer one replaces it meanwhile.
+void Messenger::handOnClientList(const QJsonObject& list)
+{
+    if (clientListTimer.isActive()) {
+        pendingClientList = list;
+        return;
+    }
+    emit clientListReceived(list);
+    clientListTimer.start(kClientListGapMs);
 }
 
 // Members below are kept for the older service dialect; nothing calls them.

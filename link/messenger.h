@@ -10,6 +10,7 @@
 // per line; anything else is dropped and logged.
 #include <QByteArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -26,7 +27,7 @@ enum ServerCmd : short {
     CMD_CAST_INVITATION = 2,   // text
     CMD_ALLOW_CAST = 4,        // int
     CMD_DISCONNECT = 5,        // bool; also true when the link fails
-    CMD_CLIENT_LIST = 6,       // text
+    CMD_CLIENT_LIST = 6,       // text (from the service: clientListReceived)
     CMD_CAST_STATUS = 7,       // int
     CMD_ALLOW_CLIENT_CAST = 8, // bool
 };
@@ -70,10 +71,22 @@ public:
     static constexpr int kMaxLineBytes = 512 * 1024;
     // Documents held while connecting; more means something is wrong.
     static constexpr int kMaxQueued = 64;
+    // Bytes taken from the socket per pass of the event loop: a flood is
+    // worked off in slices, with the window's events in between, and waits
+    // in the kernel (which slows the sender) rather than in our memory.
+    static constexpr int kReadSliceBytes = 16 * 1024;
+    static constexpr int kReadPauseMs = 5;
+    // A last document without its newline is looked for only in a tail up
+    // to this size, so a tail that grows by a byte a read is not parsed
+    // again and again.
+    static constexpr int kMaxUnendedDocument = 64 * 1024;
 
     explicit SocketOwner(QObject* parent = nullptr, quint16 port = PORT_MODERATOR);
     bool isConnected() const;
     QTcpSocket* tcpSocket() const { return socket; }
+    // Where the service's bytes enter: cuts them into lines, keeps an
+    // unfinished tail (within kMaxLineBytes) and hands on whole lines.
+    void consume(const QByteArray& bytes);
 
 signals:
     void receCmd(QString text);
@@ -92,13 +105,13 @@ private:
     void onConnected();
     void onError();
     void giveUp(const char* why);
-    void consume(const QByteArray& bytes);
 
     QTcpSocket* socket;
     quint16 port;
     QList<QByteArray> queued;
     QTimer connectDeadline;
     QByteArray partial;     // bytes after the last newline
+    bool readScheduled = false;
     bool skipping = false;  // inside an over-long line, dropping to its end
     qint64 skipped = 0;
 };
@@ -109,6 +122,7 @@ public:
     static constexpr int kHeartbeatMs = 1000;
     // Heartbeats without a "Success" answer after which the link is lost.
     static constexpr int kMaxMissedBeats = 5;
+    static constexpr int kClientListGapMs = 100;
 
     // The port is the service's own; tests may name another.
     explicit Messenger(QString ip, quint16 port = PORT_MODERATOR);
@@ -140,6 +154,9 @@ signals:
     void signalCmd(short cmd, QString str);
     void signalCmd(short cmd, int flag);
     void signalInviteCmd(int cmd, QString str);
+    // The newest client list of what was read, already parsed (the window
+    // reads its clients from it, not from the text again).
+    void clientListReceived(QJsonObject document);
     void send(QByteArray data);
     void signalConnect(QString ip);
     void disconnectServer();
@@ -166,6 +183,7 @@ public slots:
 private:
     void onTransportConnected();
     void startHeartbeat();
+    void handOnClientList(const QJsonObject& list);
 
     QString ip;
     QString deviceName;
@@ -187,4 +205,8 @@ private:
     // Heartbeats are wanted (after sendinfo) but wait for the connection.
     bool heartbeatWanted = false;
     QTcpSocket* idleSocket;
+    // The newest client list not yet handed on: lists that follow each other
+    // quickly reach the window at most once per kClientListGapMs.
+    QJsonObject pendingClientList;
+    QTimer clientListTimer;
 };

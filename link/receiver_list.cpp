@@ -1,5 +1,7 @@
 #include "link/receiver_list.h"
 
+#include "app/displaytext.h"
+
 bool ReceiverList::sameDevice(const desktop_device& a, const desktop_device& b)
 {
     return a.ip == b.ip && a.name == b.name && a.sn == b.sn;
@@ -58,23 +60,5 @@ void ReceiverList::clear()
 
 QString displayName(const QString& name)
 {
-    QString out;
-    out.reserve(qMin(name.size(), kMaxDisplayNameChars));
-    const QVector<uint> points = name.toUcs4();
-    for (uint c : points) {
-        if (out.size() >= kMaxDisplayNameChars) {
-            out += QChar(0x2026);  // ellipsis
-            break;
-        }
-        const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
-        const bool separator = c == 0x2028 || c == 0x2029 || c == 0x85;
-        // Marks and embeddings, overrides and isolates, and the Arabic mark.
-        const bool bidi = c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-                          (c >= 0x2066 && c <= 0x2069) || c == 0x061C;
-        if (control || separator || bidi)
-            out += QChar(0xFFFD);
-        else
-            out += QString::fromUcs4(&c, 1);
-    }
-    return out;
+    return displayText(name, kMaxDisplayNameChars);
 }

@@ -42,8 +42,7 @@ private:
     int dropped = 0;
 };
 
-// A name from the network as it may be shown: control characters, line and
-// paragraph separators and bidirectional controls become U+FFFD, so a name
-// stays on one line and reads in the order it was sent; at most kMaxChars.
+// A receiver's name as it may be shown: displayText's rule, at most
+// kMaxDisplayNameChars characters.
 QString displayName(const QString& name);
 constexpr int kMaxDisplayNameChars = 64;

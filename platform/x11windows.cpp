@@ -182,18 +182,24 @@ QString titleOn(Connection& c, xcb_window_t w)
     std::unique_ptr<Reply<xcb_get_property_reply_t>> r(
         newProperty(c.conn, w, c.ewmh._NET_WM_NAME, c.ewmh.UTF8_STRING, kTitleWords));
     if (*r && (*r)->format == 8 && xcb_get_property_value_length((*r).p) > 0)
-        return QString::fromUtf8(static_cast<const char*>(xcb_get_property_value((*r).p)),
-                                 xcb_get_property_value_length((*r).p));
+        return titleFromProperty(static_cast<const char*>(xcb_get_property_value((*r).p)),
+                                 xcb_get_property_value_length((*r).p), true);
     r.reset(newProperty(c.conn, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, kTitleWords));
-    if (*r && (*r)->format == 8) {
-        const char* s = static_cast<const char*>(xcb_get_property_value((*r).p));
-        const int n = xcb_get_property_value_length((*r).p);
-        return (*r)->type == c.ewmh.UTF8_STRING ? QString::fromUtf8(s, n) : QString::fromLatin1(s, n);
-    }
+    if (*r && (*r)->format == 8)
+        return titleFromProperty(static_cast<const char*>(xcb_get_property_value((*r).p)),
+                                 xcb_get_property_value_length((*r).p), (*r)->type == c.ewmh.UTF8_STRING);
     return QString();
 }
 
 } // namespace
+
+QString titleFromProperty(const char* data, int size, bool utf8)
+{
+    if (!data || size <= 0)
+        return QString();
+    size = std::min(size, kMaxTitleBytes);
+    return utf8 ? QString::fromUtf8(data, size) : QString::fromLatin1(data, size);
+}
 
 QImage iconFromNetWmIcon(const uint32_t* data, size_t words, int preferred)
 {

@@ -53,6 +53,12 @@ bool activateWindow(WindowId window);
 // fit the data are rejected. Exposed for tests.
 QImage iconFromNetWmIcon(const uint32_t* data, size_t words, int preferred);
 
+// A title property's bytes as text: UTF-8 for _NET_WM_NAME and UTF8_STRING,
+// else Latin-1 (WM_NAME as STRING). At most kMaxTitleBytes are read.
+// Exposed for tests.
+constexpr int kMaxTitleBytes = 64 * 1024;
+QString titleFromProperty(const char* data, int size, bool utf8);
+
 // Renders one window through XComposite, with its frame, into a BGRX buffer
 // of the frame's size when the grabber was made.
 class X11WindowGrabber {

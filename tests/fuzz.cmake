@@ -29,12 +29,18 @@ if(LUMIVEX_FUZZ AND TARGET lumivex_link_preview)
                      Qt5::Gui)
 endif()
 if(LUMIVEX_FUZZ AND TARGET lumivex_link_moderator)
-  lumivex_add_fuzzer(fuzz_moderator LIBS lumivex_link_moderator lumivex_core lumivex_platform Qt5::Network)
+  lumivex_add_fuzzer(fuzz_moderator LIBS lumivex_link_moderator lumivex_core lumivex_platform Qt5::Network
+                     Qt5::Widgets)
+  target_sources(fuzz_moderator PRIVATE ${CMAKE_SOURCE_DIR}/ui/windows/moderatordocs.cpp
+                 ${CMAKE_SOURCE_DIR}/ui/windows/networktext.cpp)
+endif()
+if(LUMIVEX_FUZZ AND TARGET lumivex_x11)
+  lumivex_add_fuzzer(fuzz_window_props LIBS lumivex_x11 lumivex_core lumivex_platform)
 endif()
 # The window's own moderator document readers are pure functions: compiled
 # in here, without the window libraries.
 if(LUMIVEX_FUZZ AND EXISTS ${CMAKE_SOURCE_DIR}/ui/windows/moderatordocs.cpp)
   lumivex_add_fuzzer(fuzz_moderator_docs LIBS Qt5::Widgets)
   target_sources(fuzz_moderator_docs PRIVATE ${CMAKE_SOURCE_DIR}/ui/windows/moderatordocs.cpp
-                 ${CMAKE_SOURCE_DIR}/ui/windows/networktext.cpp)
+                 ${CMAKE_SOURCE_DIR}/ui/windows/networktext.cpp ${CMAKE_SOURCE_DIR}/app/displaytext.cpp)
 endif()

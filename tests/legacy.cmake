@@ -22,3 +22,11 @@ add_dependencies(tst_legacy_window fake-receiver)
 target_compile_definitions(tst_legacy_window PRIVATE FAKE_RECEIVER_PATH="$<TARGET_FILE:fake-receiver>")
 lumivex_add_qtest(tst_legacy_sibling SOURCES legacy/tst_legacy_sibling.cpp LIBS ${_legacy_libs} lumivex_host
                   lumivex_platform_host Qt5::DBus TIMEOUT 60)
+# The file server alone, built with AddressSanitizer whatever the build type:
+# its workers run on small stacks, and a download must fit on them.
+lumivex_add_qtest(tst_fileserver_limits SOURCES legacy/tst_fileserver_limits.cpp ${CMAKE_SOURCE_DIR}/legacy/webserver.cpp
+                  LIBS ${LUMIVEX_CIVETWEB} Qt5::Core TIMEOUT 120)
+target_compile_options(tst_fileserver_limits PRIVATE -fsanitize=address -fno-omit-frame-pointer)
+target_link_options(tst_fileserver_limits PRIVATE -fsanitize=address)
+set_property(TEST tst_fileserver_limits APPEND PROPERTY ENVIRONMENT
+             "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=1")

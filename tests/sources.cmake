@@ -40,7 +40,7 @@ set_tests_properties(tst_sources_depth30 PROPERTIES TIMEOUT 120 ENVIRONMENT
   "LUMIVEX_BINARY_DIR=${CMAKE_BINARY_DIR};LUMIVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};XVFB_SCREEN=1920x1080x30")
 
 lumivex_add_qtest(tst_sources_chooser SOURCES sources/tst_sources_chooser.cpp
-  LIBS lumivex_startup lumivex_ui_windows lumivex_ui_main lumivex_core PkgConfig::LV_TEST_XCB
+  LIBS lumivex_startup lumivex_ui_windows lumivex_ui_main lumivex_link_discovery lumivex_core PkgConfig::LV_TEST_XCB
   RESOURCES XVFB TIMEOUT 120)
 add_dependencies(tst_sources_chooser lumivex-scene-windows)
 

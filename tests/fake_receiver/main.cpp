@@ -9,6 +9,7 @@
 //                 [--save-frame FILE]
 //                 [--discovery-reply TEXT|hex:BYTES|off] [--discovery-alt-reply ...]
 //                 [--moderator-send MS:TEXT]... [--moderator-heartbeat answer|ignore]
+//                 [--moderator-flood MS:LINES:BYTES:SECONDS]
 //
 // Without --pin the PIN is the one a receiver at --address shows.
 // A feature word with the moderator bit (10000) also runs the moderator
@@ -216,9 +217,14 @@ int main(int argc, char** argv)
                                            "ms:text");
     const QCommandLineOption moderatorBeat("moderator-heartbeat", "Moderator service: answer or ignore heartbeats.",
                                            "answer|ignore", "answer");
+    const QCommandLineOption moderatorFlood(
+        "moderator-flood",
+        "Moderator service, hostile: MS after a sender connects, LINES client lists in one write, then BYTES "
+        "more of them over SECONDS, the last one naming \"Newest\".",
+        "ms:lines:bytes:seconds");
     parser.addOptions({address, name, features, password, pin, reply, replySplit, stopMirror, state, stateFlood,
                        sessionAnswer, discoveryFlood, videoStall, input, saveFrame, showOption, channels, exitAfter,
-                       scenario, discoveryReply, discoveryAltReply, moderatorSend, moderatorBeat});
+                       scenario, discoveryReply, discoveryAltReply, moderatorSend, moderatorBeat, moderatorFlood});
     parser.addOptions(previewOptions());
 
     QStringList args = original;
@@ -226,7 +232,7 @@ int main(int argc, char** argv)
         QCommandLineParser pre;
         pre.addOptions({address, name, features, password, pin, reply, replySplit, stopMirror, state, stateFlood,
                         sessionAnswer, discoveryFlood, videoStall, input, saveFrame, showOption, channels, exitAfter,
-                        scenario, discoveryReply, discoveryAltReply, moderatorSend, moderatorBeat});
+                        scenario, discoveryReply, discoveryAltReply, moderatorSend, moderatorBeat, moderatorFlood});
         pre.addOptions(previewOptions());
         pre.addHelpOption();
         pre.parse(args);
@@ -483,6 +489,17 @@ int main(int argc, char** argv)
     if (run.contains(QLatin1String("moderator")) || (featureOk && moderatorBit)) {
         moderator = new ModeratorPeer(&app);
         moderator->setAnswerHeartbeats(parser.value(moderatorBeat) != QLatin1String("ignore"));
+        if (parser.isSet(moderatorFlood)) {
+            const QStringList f = parser.value(moderatorFlood).split(QLatin1Char(':'));
+            if (f.size() != 4) {
+                say(QStringLiteral("error bad moderator-flood %1").arg(parser.value(moderatorFlood)));
+                return 2;
+            }
+            moderator->setFlood(f.at(0).toInt(), f.at(1).toInt(), f.at(2).toLongLong(), f.at(3).toInt());
+            QObject::connect(moderator, &ModeratorPeer::floodDone, [](int i, int lines, qint64 bytes) {
+                say(QStringLiteral("moderator-flood-done %1 %2 %3").arg(i).arg(lines).arg(bytes));
+            });
+        }
         for (const QString& v : parser.values(moderatorSend)) {
             int ms = 0;
             QString text;

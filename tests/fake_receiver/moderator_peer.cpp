@@ -1,6 +1,7 @@
 #include "fake_receiver/moderator_peer.h"
 
 #include "fake_receiver/listening.h"
+#include <memory>
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -121,6 +122,12 @@ void ModeratorPeer::onConnection()
             s->deleteLater();
         });
         QPointer<QTcpSocket> guard(s);
+        if (flood.lines > 0 || flood.moreBytes > 0) {
+            QTimer::singleShot(flood.delayMs, this, [this, guard, index] {
+                if (guard && guard->state() == QAbstractSocket::ConnectedState)
+                    startFlood(guard, index);
+            });
+        }
         for (const auto& w : script) {
             const QByteArray bytes = w.second;
             QTimer::singleShot(w.first, this, [this, guard, index, bytes] {
@@ -151,6 +158,44 @@ void ModeratorPeer::onData(QTcpSocket* s, int index)
         if (o.contains(QLatin1String("hostHeartBeat")))
             write(s, index, QByteArrayLiteral("{\"hostHeartBeat\":\"Success\"}\n"));
     }
+}
+
+QByteArray ModeratorPeer::floodList(int n)
+{
+    const QByteArray name = n < 0 ? QByteArray("Newest") : "Flood " + QByteArray::number(n);
+    return "{\"clientList\":[{\"ClientIp\":\"198.18.9.9\",\"ClientModel\":\"" + name +
+           "\",\"device_os\":1}]}\n";
+}
+
+// Written without the usual report per write: there are thousands.
+void ModeratorPeer::startFlood(QTcpSocket* s, int index)
+{
+    QByteArray burst;
+    int n = 0;
+    while (n < flood.lines)
+        burst += floodList(n++);
+    s->write(burst);
+    const int ticks = qMax(1, flood.seconds * 10);
+    const qint64 perTick = flood.moreBytes / ticks;
+    auto* timer = new QTimer(s);
+    auto tick = std::make_shared<int>(0);
+    auto count = std::make_shared<int>(n);
+    auto bytes = std::make_shared<qint64>(burst.size());
+    connect(timer, &QTimer::timeout, s, [this, s, timer, tick, count, bytes, ticks, perTick, index] {
+        QByteArray more;
+        while (more.size() < perTick)
+            more += floodList((*count)++);
+        if (++*tick >= ticks) {
+            more += floodLastList();
+            ++*count;
+            timer->stop();
+        }
+        s->write(more);
+        *bytes += more.size();
+        if (!timer->isActive())
+            emit floodDone(index, *count, *bytes);
+    });
+    timer->start(100);
 }
 
 void ModeratorPeer::write(QTcpSocket* s, int index, const QByteArray& bytes)

@@ -26,6 +26,16 @@ public:
     void setAnswerHeartbeats(bool on) { answerBeats = on; }
     // One write of `bytes`, `delayMs` after each connection was accepted.
     void addWrite(int delayMs, const QByteArray& bytes) { script.append({delayMs, bytes}); }
+    // A hostile service: `delayMs` after each connection, `lines` client
+    // lists in one write, then about `moreBytes` more of them spread over
+    // `seconds`, the last one always floodLastList().
+    void setFlood(int delayMs, int lines, qint64 moreBytes, int seconds)
+    {
+        flood = {delayMs, lines, moreBytes, seconds};
+    }
+    // Client list number n of a flood; its one client is named "Flood n".
+    static QByteArray floodList(int n);
+    static QByteArray floodLastList() { return floodList(-1); }
     // Writes to every connected sender now.
     void send(const QByteArray& bytes);
     // Closes every connection.
@@ -47,6 +57,7 @@ signals:
     void strayBytes(int index, QByteArray bytes);
     void written(int index, QByteArray bytes);
     void clientClosed(int index);
+    void floodDone(int index, int lines, qint64 bytes);
 
 private:
     void onConnection();
@@ -59,4 +70,11 @@ private:
     QList<QPair<int, QByteArray>> script;
     QList<QPair<QTcpSocket*, int>> clients;
     QList<QByteArray> buffers;
+    struct Flood {
+        int delayMs = 0;
+        int lines = 0;
+        qint64 moreBytes = 0;
+        int seconds = 0;
+    } flood;
+    void startFlood(QTcpSocket* s, int index);
 };

@@ -9,7 +9,10 @@
 
 namespace {
 const QCommandLineOption kScreencap(
-    "screencap", "Pictures the preview gets, in turn: files or pattern:W:H:SEED, comma-separated.", "list");
+    "screencap",
+    "Pictures the preview gets, in turn: files, pattern:W:H:SEED (PNG), jpeg:W:H:SEED or hostile:KIND "
+    "(svg, slow-svg, svg-image:PATH, gif, bmp, xpm, ppm), comma-separated.",
+    "list");
 const QCommandLineOption kScreencapFaults("screencap-faults", "Faults: kind[=fragment][@answer],...", "list");
 const QCommandLineOption kScreencapFragment("screencap-fragment", "Payload bytes per fragment.", "bytes", "1400");
 const QCommandLineOption kScreencapFirst("screencap-first", "Number of the first fragment, 0 or 1.", "n", "1");
@@ -22,14 +25,17 @@ const QCommandLineOption kHttpShort("http-short", "Body size of the short answer
 
 bool loadPicture(const QString& item, QByteArray* out)
 {
-    if (item.startsWith(QLatin1String("pattern:"))) {
+    if (item.startsWith(QLatin1String("hostile:")))
+        return ScreenCapResponder::hostilePicture(item.mid(8), out);
+    if (item.startsWith(QLatin1String("pattern:")) || item.startsWith(QLatin1String("jpeg:"))) {
         const QStringList p = item.split(QLatin1Char(':'));
         if (p.size() != 4)
             return false;
         const int w = p.at(1).toInt(), h = p.at(2).toInt();
         if (w < 8 || h < 8 || w > 4096 || h > 4096)
             return false;
-        *out = ScreenCapResponder::pattern(w, h, p.at(3).toInt());
+        *out = p.at(0) == QLatin1String("jpeg") ? ScreenCapResponder::jpegPattern(w, h, p.at(3).toInt())
+                                                : ScreenCapResponder::pattern(w, h, p.at(3).toInt());
         return true;
     }
     QFile f(item);

@@ -159,6 +159,64 @@ QByteArray ScreenCapResponder::pattern(int width, int height, int seed)
     return bytes;
 }
 
+QByteArray ScreenCapResponder::jpegPattern(int width, int height, int seed)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    patternImage(width, height, seed).save(&buffer, "JPEG", 90);
+    return bytes;
+}
+
+bool ScreenCapResponder::hostilePicture(const QString& kind, QByteArray* out)
+{
+    const QByteArray svgHead =
+        "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+        "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"640\" height=\"360\">\n";
+    // Pictures of one fragment never complete: every small one is padded.
+    const QByteArray padding = "<!-- " + QByteArray(4096, 'p') + " -->\n";
+    if (kind == QLatin1String("svg")) {
+        *out = svgHead + "<rect width=\"640\" height=\"360\" fill=\"#ff00ff\"/>\n" + padding + "</svg>\n";
+        return true;
+    }
+    if (kind == QLatin1String("slow-svg")) {
+        // Thousands of huge, translucent, gradient-filled shapes.
+        QByteArray body = svgHead +
+                          "<defs><radialGradient id=\"g\"><stop offset=\"0\" stop-color=\"#f0f\"/>"
+                          "<stop offset=\"1\" stop-color=\"#0f0\" stop-opacity=\"0.5\"/></radialGradient></defs>\n";
+        for (int i = 0; body.size() < 250 * 1024; ++i)
+            body += QStringLiteral("<circle cx=\"%1\" cy=\"%2\" r=\"4000\" fill=\"url(#g)\" opacity=\"0.3\"/>\n")
+                        .arg(i % 640)
+                        .arg(i % 360)
+                        .toLatin1();
+        *out = body + "</svg>\n";
+        return true;
+    }
+    if (kind.startsWith(QLatin1String("svg-image:"))) {
+        const QByteArray path = kind.mid(10).toUtf8();
+        *out = svgHead + "<image x=\"0\" y=\"0\" width=\"640\" height=\"360\" xlink:href=\"" + path +
+               "\" href=\"" + path + "\"/>\n" + padding + "</svg>\n";
+        return true;
+    }
+    if (kind == QLatin1String("gif")) {
+        // A 1 x 1 GIF (Qt writes no GIF), and bytes after its end.
+        *out = QByteArray::fromHex("474946383961010001008000" "00ff00ff000000" "21f90400000000002c00000000010001"
+                                   "0000020244010" "03b") + QByteArray(4096, '\0');
+        return true;
+    }
+    for (const char* f : {"bmp", "xpm", "ppm"}) {
+        if (kind == QLatin1String(f)) {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            patternImage(64, 36, 9).save(&buffer, QByteArray(f).toUpper().constData());
+            *out = bytes;
+            return !bytes.isEmpty();
+        }
+    }
+    return false;
+}
+
 QImage ScreenCapResponder::patternImage(int width, int height, int seed)
 {
     QImage image(width, height, QImage::Format_RGB32);

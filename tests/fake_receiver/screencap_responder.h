@@ -67,6 +67,14 @@ public:
     static QByteArray pattern(int width, int height, int seed);
     // The same picture before it is encoded, to compare pixels with.
     static QImage patternImage(int width, int height, int seed);
+    // The same picture as a JPEG.
+    static QByteArray jpegPattern(int width, int height, int seed);
+    // Pictures a hostile receiver sends instead of JPEG or PNG:
+    //   svg, gif, bmp, xpm, ppm   a small picture of that format
+    //   slow-svg                  about 250 kB of SVG that is slow to render
+    //   svg-image:PATH            an SVG whose <image> names the local PATH
+    // False for an unknown kind.
+    static bool hostilePicture(const QString& kind, QByteArray* out);
 
 signals:
     void requestReceived(quint16 port, QHostAddress from, int number);

@@ -2,6 +2,7 @@
 // Shared by the fuzz harnesses: a Qt core application for code that wants
 // one, and the input split into pieces the way a network would deliver it.
 #include "app/QsLog.h"
+#include "app/QsLogDest.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -10,9 +11,18 @@
 #include <cstdint>
 
 namespace fuzz {
-// Log statements are formatted only above the level: off here, for speed.
+inline bool& logWanted()
+{
+    static bool wanted = false;
+    return wanted;
+}
+
+// Log statements are formatted only above the level: off here, for speed,
+// unless the harness asked for the full log.
 inline void quietLog()
 {
+    if (logWanted())
+        return;
     static const bool once = [] {
         QsLogging::Logger::instance().setLoggingLevel(QsLogging::OffLevel);
         return true;
@@ -20,9 +30,26 @@ inline void quietLog()
     (void)once;
 }
 
-inline void ensureApplication()
+// Every statement formatted and written, to a sink that keeps nothing: for
+// the harness that fuzzes how hostile text is put into the log.
+inline void fullLogToNullSink()
 {
-    quietLog();
+    logWanted() = true;
+    static const bool once = [] {
+        QsLogging::Logger& log = QsLogging::Logger::instance();
+        log.setLoggingLevel(QsLogging::TraceLevel);
+        log.addDestination(QsLogging::DestinationFactory::makeFileDestination(QStringLiteral("/dev/null")));
+        return true;
+    }();
+    (void)once;
+}
+
+inline void ensureApplication(bool withLog = false)
+{
+    if (withLog)
+        fullLogToNullSink();
+    else
+        quietLog();
     static int argc = 1;
     static char name[] = "fuzz";
     static char* argv[] = {name, nullptr};

@@ -1,13 +1,46 @@
-// Documents from the moderator service, one JSON object per line, in
-// pieces, as the messenger turns them into signals.
+// Bytes from the moderator service as the socket hands them over, in
+// pieces, into the transport's line cutting (the 512 KiB cap, NUL bytes, a
+// last document without its newline), through the messenger's reading of
+// each document, to the window's own readers of the texts it is given.
+// Logging stays on, written to a sink that keeps nothing, so the way hostile
+// text is put into the log is fuzzed too.
 #include "fuzz_common.h"
 #include "link/messenger.h"
+#include "ui/windows/moderatordocs.h"
+#include "ui/windows/networktext.h"
+
+namespace {
+void readAsTheWindowDoes(short, QString text)
+{
+    QStringList dropped;
+    for (const moderatordocs::ClientListPiece& piece : moderatordocs::parseClientList(text, &dropped)) {
+        for (const ClientData& c : piece)
+            (void)networkDisplayText(c.name);
+    }
+    const moderatordocs::RequestLine r = moderatordocs::parseRequestLines(text);
+    (void)networkDisplayText(r.inviter);
+    (void)networkDisplayText(r.clientName);
+}
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::ensureApplication();
-    static Messenger* messenger = new Messenger(QStringLiteral("198.18.0.1"));
+    fuzz::ensureApplication(true);
+    static Messenger* messenger = [] {
+        auto* m = new Messenger(QStringLiteral("198.18.0.1"));
+        QObject::connect(m, qOverload<short, QString>(&Messenger::signalCmd), &readAsTheWindowDoes);
+        QObject::connect(m, &Messenger::signalInviteCmd, [](int kind, QString text) { readAsTheWindowDoes(short(kind), text); });
+        QObject::connect(m, &Messenger::clientListReceived, [](QJsonObject document) {
+            for (const ClientData& c : moderatordocs::clientListFromObject(document))
+                (void)networkDisplayText(c.name);
+        });
+        return m;
+    }();
+    // The closing newline ends any unfinished line, so no input leaves a
+    // tail for the next.
+    SocketOwner* transport = messenger->socketOwner();
     for (const QByteArray& piece : fuzz::pieces(data, size))
-        messenger->dealStateMessage(QString::fromUtf8(piece));
+        transport->consume(piece);
+    transport->consume(QByteArray("\n"));
     return 0;
 }

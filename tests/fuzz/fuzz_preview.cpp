@@ -1,5 +1,6 @@
-// Preview fragments from the receiver put back together, and the picture
-// they make decoded within the preview's limits.
+// Datagrams from the receiver's preview port as the socket hands them over,
+// into the loader's datagram handling, and the picture they make decoded
+// within the preview's limits.
 #include "fuzz_common.h"
 #include "link/imageloader.h"
 
@@ -8,10 +9,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::ensureApplication();
-    PreviewReassembler reassembler;
+    ImageLoader loader(QStringLiteral("198.18.0.1"));
     for (const QByteArray& datagram : fuzz::pieces(data, size)) {
         QByteArray image;
-        if (reassembler.take(datagram, &image)) {
+        if (loader.processDatagram(datagram, &image)) {
             QImage picture;
             (void)decodePreviewImage(image, &picture);
         }

@@ -12,6 +12,8 @@
 #include "ui/main/ui_devitem.h"
 #include "window/window_test_support.h"
 #include "window/end_to_end_setup.h"
+#include "hostile/xping.h"
+#include "ui/windows/clientlistview.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -112,6 +114,45 @@ private slots:
         QVERIFY(realOneShown);
     }
 
+    // The moderator service writes 8,000 client lists at once, then a
+    // megabyte more of them over ten seconds: the window answers X pings
+    // within 100 ms throughout, ends with the newest list, and its memory
+    // stays bounded.
+    void moderatorFloodKeepsTheWindowAnswering()
+    {
+        FakeReceiverProcess peer;
+        QVERIFY(peer.start({"--name", "Room 9", "--features", "10000", "--moderator-flood", "300:8000:1048576:10"},
+                           peerNs));
+        Halvu_MainWindow w;
+        connectTo(w);
+        QVERIFY(peer.waitFor(QStringLiteral("moderator-connected"), 3000) >= 0);
+        XPinger ping(w.winId());
+        ping.start();
+        const qint64 rssBefore = residentKiB();
+        qint64 rssPeak = rssBefore;
+        ClientListView* list = w.form()->listWidget_clientList;
+        auto newestShown = [list] {
+            const QList<ClientData> c = list->clients();
+            return c.size() == 1 && c.first().name == QLatin1String("Newest");
+        };
+        QElapsedTimer clock;
+        clock.start();
+        int done = -1;
+        while (clock.elapsed() < 25000 && !(done >= 0 && newestShown())) {
+            QTest::qWait(50);
+            rssPeak = qMax(rssPeak, residentKiB());
+            done = peer.waitFor(QStringLiteral("moderator-flood-done"), 0);
+        }
+        ping.finish();
+        qInfo("flood over in %lld ms; longest ping %d ms over %d answers; resident +%lld KiB", clock.elapsed(),
+              ping.longestMs(), ping.answered(), rssPeak - rssBefore);
+        QVERIFY(done >= 0);
+        QVERIFY(newestShown());
+        QVERIFY(ping.answered() >= 100);
+        QVERIFY2(ping.longestMs() < 100, qPrintable(QString::number(ping.longestMs())));
+        QVERIFY2(rssPeak - rssBefore < 64 * 1024, qPrintable(QString::number(rssPeak - rssBefore)));
+    }
+
     // Names with line breaks and a right-to-left override show on one line
     // and in the order they were sent.
     void lyingNamesShowAsSent()
@@ -123,8 +164,7 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTRY_COMPARE_WITH_TIMEOUT(w.form()->listWidget_deviceList->count(), 1, 6000);
-        const QString bad(QChar(0xFFFD));
-        QCOMPARE(firstRow(w)->form()->label_name->text(), bad + "EMAIL" + bad + bad + "Room");
+        QCOMPARE(firstRow(w)->form()->label_name->text(), QStringLiteral("EMAIL Room"));
         QCOMPARE(firstRow(w)->form()->label_name->textFormat(), Qt::PlainText);
     }
 

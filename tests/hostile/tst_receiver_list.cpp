@@ -85,22 +85,33 @@ private slots:
         QCOMPARE(list.merge({rec("198.18.2.1", "new")}).size(), 1);
     }
 
+    // One rule for every name another party chooses: breaks become one
+    // space, controls and bidirectional formatting go, length is capped.
     void displayNames_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("shown");
-        const QString bad(QChar(0xFFFD));
         QTest::newRow("plain") << QStringLiteral("Room 9") << QStringLiteral("Room 9");
-        QTest::newRow("line breaks") << QStringLiteral("Room\r\n9") << QStringLiteral("Room") + bad + bad + "9";
-        QTest::newRow("right-to-left override") << QString::fromUtf8("\u202ELIAME") << bad + "LIAME";
-        QTest::newRow("isolates and marks") << QString::fromUtf8("a\u2066b\u2069c\u200Fd\u061C")
-                                            << "a" + bad + "b" + bad + "c" + bad + "d" + bad;
-        QTest::newRow("tab, NUL, DEL, C1") << QString::fromUtf8("a\tb") + QChar(0) + QChar(0x7F) + QChar(0x9B)
-                                           << "a" + bad + "b" + bad + bad + bad;
-        QTest::newRow("line separator") << QString::fromUtf8("a\u2028b") << "a" + bad + "b";
+        QTest::newRow("line breaks") << QStringLiteral("Room\r\n9") << QStringLiteral("Room 9");
+        QTest::newRow("breaks at the ends") << QStringLiteral("\n\tRoom\r\n") << QStringLiteral("Room");
+        QTest::newRow("right-to-left override") << QString::fromUtf8("\u202ELIVE") << QStringLiteral("LIVE");
+        QTest::newRow("embeddings, isolates and marks")
+            << QString::fromUtf8("a\u202Bb\u202C\u2066c\u2069\u200Fd\u061C") << QStringLiteral("abcd");
+        QTest::newRow("NUL, ESC, DEL, C1") << QStringLiteral("a") + QChar(0) + QChar(0x1B) + "[31mb" + QChar(0x7F) +
+                                                  QChar(0x9B)
+                                           << QStringLiteral("a[31mb");
+        QTest::newRow("line and paragraph separators") << QString::fromUtf8("a\u2028b\u2029c") + QChar(0x85) + "d"
+                                                       << QStringLiteral("a b c d");
+        QTest::newRow("lone surrogate") << QStringLiteral("a") + QChar(0xD800) + "b"
+                                        << QStringLiteral("a") + QChar(0xFFFD) + "b";
         QTest::newRow("other scripts stay") << QString::fromUtf8("会议室 Ω ☕ 😀 שלום")
                                             << QString::fromUtf8("会议室 Ω ☕ 😀 שלום");
         QTest::newRow("long") << QString(200, 'x') << QString(kMaxDisplayNameChars, 'x') + QChar(0x2026);
+        QTest::newRow("long, pairs counted once") << QString::fromUtf8("😀").repeated(100)
+                                                  << QString::fromUtf8("😀").repeated(kMaxDisplayNameChars) +
+                                                         QChar(0x2026);
+        QTest::newRow("64 KiB of breaks and overrides")
+            << QString::fromUtf8("\u202E\r\n").repeated(21845) + "x" << QStringLiteral("x");
     }
     void displayNames()
     {

@@ -55,6 +55,10 @@ public:
             events << QStringLiteral("cmd %1 text").arg(c);
             texts << s;
         });
+        connect(m, &Messenger::clientListReceived, this, [this](QJsonObject o) {
+            events << QStringLiteral("client list");
+            texts << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+        });
         connect(m, &Messenger::signalInviteCmd, this, [this](int c, QString s) {
             events << QStringLiteral("invite %1").arg(c);
             texts << s;
@@ -205,8 +209,12 @@ private slots:
         QTest::newRow("mode of -8 at first is no change") << "{\"controlMode\":-8}" << QStringList{};
         QTest::newRow("only the first of the rest")
             << "{\"disconnectWithServer\":true,\"clientList\":[]}" << QStringList{"cmd 5 bool 1"};
-        QTest::newRow("client list") << "{\"clientList\":[{\"ClientIp\":\"198.18.0.9\"}]}" << QStringList{"cmd 6 text"};
+        QTest::newRow("client list") << "{\"clientList\":[{\"ClientIp\":\"198.18.0.9\"}]}" << QStringList{"client list"};
         QTest::newRow("invitation") << "{\"castInvitation\":\"Host\"}" << QStringList{"cmd 2 text"};
+        QTest::newRow("of several client lists, the last")
+            << "{\"clientList\":[]}\n{\"becomeHost\":true}\n{\"clientList\":[{\"ClientIp\":\"198.18.0.9\"}]}\n"
+               "{\"disconnectWithServer\":true,\"clientList\":[]}"
+            << QStringList{"cmd 0 bool 1", "client list", "cmd 5 bool 1"};
         QTest::newRow("allow client cast") << "{\"allowClientCast\":false}" << QStringList{"cmd 8 bool 0"};
         QTest::newRow("text number gives 0") << "{\"castStatus\":\"x\"}" << QStringList{"cmd 7 int 0"};
         QTest::newRow("fraction rounds") << "{\"allowCast\":0.6}" << QStringList{"cmd 4 int 1"};
@@ -226,9 +234,9 @@ private slots:
         // Only the service's own word disconnects this sender.
         QCOMPARE(m.linkEnd(), events.contains(QStringLiteral("cmd 5 bool 1")) ? ModeratorLinkEnd::Dismissed
                                                                               : ModeratorLinkEnd::None);
-        // A text signal carries all of what was handed over.
+        // A text signal carries the one document that raised it.
         for (const QString& t : r.texts)
-            QCOMPARE(t, text);
+            QVERIFY(text.split(QLatin1Char('\n')).contains(t));
     }
 
     void modesSignalOnlyOnChange()
@@ -272,7 +280,7 @@ private slots:
         t.start();
         m.dealStateMessage(doc);
         QVERIFY(t.elapsed() < 1000);
-        QCOMPARE(r.events, QStringList{"cmd 6 text"});
+        QCOMPARE(r.events, QStringList{"client list"});
         QCOMPARE(r.texts.first(), doc);
     }
 
@@ -320,6 +328,64 @@ private slots:
         put(QByteArray("{\"transferHost\":true}\0garbage\n", 30));
         put("{\"allowClientCast\":true}");
         QCOMPARE(r.events.mid(4), (QStringList{"cmd 1 bool 1", "cmd 8 bool 1"}));
+    }
+
+    // A service that writes thousands of client lists at once, then keeps
+    // writing: each line is parsed once, only the newest list of a read
+    // reaches the window, the event loop is never held up long, and the
+    // bytes wait in the kernel rather than in our memory.
+    void clientListBurstsAreCoalesced()
+    {
+        auto listLine = [](int n) {
+            return QByteArray("{\"clientList\":[{\"ClientIp\":\"198.18.0.9\",\"ClientModel\":\"PC ") +
+                   QByteArray::number(n) + "\"}]}\n";
+        };
+        // Straight into the transport: one read, one list.
+        {
+            Messenger m(kNobody);
+            Recorder r(&m);
+            QByteArray burst;
+            for (int i = 0; i < 8000; ++i)
+                burst += listLine(i);
+            QElapsedTimer t;
+            t.start();
+            m.socketOwner()->consume(burst);
+            QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
+            QCOMPARE(r.events, QStringList{"client list"});
+            QCOMPARE(r.texts, QStringList{QString::fromLatin1(listLine(7999).trimmed())});
+        }
+        // Over a socket: 8,000 lines at once, then a megabyte more.
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress(kRaw), 0));
+        Messenger m(kRaw, server.serverPort());
+        Recorder r(&m);
+        m.sendinfo();
+        QTRY_VERIFY(server.hasPendingConnections());
+        QTcpSocket* s = server.nextPendingConnection();
+        QByteArray all;
+        int n = 0;
+        while (n < 8000)
+            all += listLine(n++);
+        while (all.size() < 144 * 1024 + 1024 * 1024)
+            all += listLine(n++);
+        const QString newest = QString::fromLatin1(listLine(n - 1).trimmed());
+        QElapsedTimer gapClock;
+        gapClock.start();
+        qint64 longestGap = 0, last = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] {
+            longestGap = qMax(longestGap, gapClock.elapsed() - last);
+            last = gapClock.elapsed();
+        });
+        tick.start(5);
+        s->write(all);
+        QTRY_VERIFY_WITH_TIMEOUT(!r.texts.isEmpty() && r.texts.last() == newest, 10000);
+        tick.stop();
+        QVERIFY2(longestGap < 100, qPrintable(QString::number(longestGap)));
+        // One list per slice read, not one per line.
+        QVERIFY2(r.events.size() <= all.size() / SocketOwner::kReadSliceBytes + 4,
+                 qPrintable(QString::number(r.events.size())));
+        QVERIFY(m.socketOwner()->tcpSocket()->readBufferSize() > 0);
     }
 
     void helloAndHeartbeatOnTheWire()

@@ -180,9 +180,9 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("markup") << QStringLiteral("<b>Pad</b><img src=x>") << QStringLiteral("<b>Pad</b><img src=x>");
         QTest::newRow("percent marker") << QStringLiteral("%1 %2") << QStringLiteral("%1 %2");
-        QTest::newRow("line break and bell") << QStringLiteral("Pad\r\nX\a") << QString::fromUtf8("Pad\u240D\u240AX\u2407");
+        QTest::newRow("line break and bell") << QStringLiteral("Pad\r\nX\a") << QStringLiteral("Pad X");
         QTest::newRow("turned around") << QString::fromUtf8("Pad\u202Egpj.exe") << QStringLiteral("Padgpj.exe");
-        QTest::newRow("C1 and DEL") << QString::fromUtf8("P\u0085a\x7F") << QString::fromUtf8("Pa\u2421");
+        QTest::newRow("next line, C1 and DEL") << QString::fromUtf8("P\u0085a\u009B\x7F") << QStringLiteral("P a");
     }
 
     void namesFromTheNetworkShowAsPlainText()

@@ -457,7 +457,7 @@ private slots:
         QCOMPARE(w.form()->label_connectStatus->text(), QStringLiteral("502 devices connected"));
         auto* name = modtest::child<QLabel>(list->clientRow(501), "label_clientName");
         QCOMPARE(name->textFormat(), Qt::PlainText);
-        QCOMPARE(name->text(), QString::fromUtf8("<b>Bold</b>\u2407\u240A"));
+        QCOMPARE(name->text(), QStringLiteral("<b>Bold</b>"));
         // Still usable: back to the connected page and out again.
         QTest::mouseClick(w.form()->pushButton_panelReturn, Qt::LeftButton);
         QCOMPARE(w.currentPage(), int(PAGE_CONNECTED));

@@ -2,7 +2,9 @@
 // an X server without a window manager: form and sizes, titles (cut,
 // broken, very long), the stand-in icon, preselection, the choice that
 // confirm, cancel and close report, and windows that vanish.
+#include "app/displaytext.h"
 #include "app/startup.h"
+#include "link/receiver_list.h"
 #include "platform/x11windows.h"
 #include "sources/scene.h"
 #include "ui/windows/applistview.h"
@@ -120,7 +122,7 @@ private slots:
         const int a = rowOf(c, alpha), b = rowOf(c, beta), g = rowOf(c, gamma);
         QVERIFY(a >= 0 && b >= 0 && g >= 0);
         QCOMPARE(row(c, a)->radioButton()->text(), QStringLiteral("Alpha"));
-        QCOMPARE(row(c, b)->radioButton()->text(), QString(31, QLatin1Char('W')));
+        QCOMPARE(row(c, b)->radioButton()->text(), QString(31, QLatin1Char('W')) + QChar(0x2026));
         QCOMPARE(row(c, g)->radioButton()->text(), QStringLiteral("Gm") + QChar(QChar::ReplacementCharacter) + "ma");
         QCOMPARE(row(c, a)->size(), QSize(416, 43));
         QCOMPARE(row(c, a)->radioButton()->font().pixelSize(), 18);
@@ -135,6 +137,64 @@ private slots:
         c.show();
         QVERIFY(QTest::qWaitForWindowExposed(&c));
         c.grab().save(qEnvironmentVariable("LUMIVEX_BINARY_DIR") + "/screenshots/sources-chooser-rows.png");
+    }
+
+    // Titles other programs choose, set as raw _NET_WM_NAME bytes: each row
+    // shows them by the rule for receivers' names, on one line, in the
+    // order written, cut to the row's length.
+    void hostileTitles()
+    {
+        struct Case {
+            const char* window;
+            QByteArray title;
+            QString shown;
+        };
+        QByteArray huge;
+        while (huge.size() < 65536 - 16)
+            huge += "\xE2\x80\xAE" "ab\r\n\x1b";  // override, text, CR/LF, ESC
+        // 31 characters, the last pair cut in half, then the ellipsis.
+        const QString hugeShown = QStringLiteral("ab") + QStringLiteral(" ab").repeated(9) + " a" + QChar(0x2026);
+        const Case cases[] = {
+            {"Override", "\xE2\x80\xAE" "EVIL", QStringLiteral("EVIL")},
+            {"Rows", "two\r\nrows\nthree", QStringLiteral("two rows three")},
+            {"Controls", "a\x01\x07\x1b[31mb\x7f\xC2\x9B", QStringLiteral("a[31mb")},
+            {"Isolates", "\xE2\x81\xA7" "abc\xE2\x81\xA9\xE2\x80\xAB" "def\xE2\x80\xAC\xE2\x80\x8F",
+             QStringLiteral("abcdef")},
+            {"Huge", huge, hugeShown},
+        };
+        QVector<WId> ids;
+        for (const Case& k : cases) {
+            const WId w = scene->make(k.window, "normal", QRect(100, 400, 200, 100), "808080");
+            QVERIFY(w);
+            QVERIFY(scene->send(QStringLiteral("title %1 %2").arg(k.window, QString::fromLatin1(k.title.toHex())),
+                                10000)
+                        .startsWith(QLatin1String("ok")));
+            ids << w;
+        }
+        QCOMPARE(scene->send("sync"), QStringLiteral("ok sync"));
+
+        ApplistWidget c;
+        c.refreshChooser(group());
+        c.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&c));
+        const int plainHeight = row(c, rowOf(c, alpha))->radioButton()->sizeHint().height();
+        for (int i = 0; i < ids.size(); ++i) {
+            const Case& k = cases[i];
+            const int r = rowOf(c, ids.at(i));
+            QVERIFY2(r >= 0, k.window);
+            QRadioButton* b = row(c, r)->radioButton();
+            QCOMPARE(b->text(), k.shown);
+            QCOMPARE(b->sizeHint().height(), plainHeight);  // one line
+            // The same rule as for receivers' names, cut to the row's length.
+            const QString raw = QString::fromUtf8(k.title);
+            QCOMPARE(displayText(raw, 31), k.shown);
+            if (!k.shown.endsWith(QChar(0x2026)))
+                QCOMPARE(displayName(raw), k.shown);
+        }
+        c.grab().save(qEnvironmentVariable("LUMIVEX_BINARY_DIR") + "/screenshots/sources-chooser-hostile.png");
+        for (const Case& k : cases)
+            scene->send(QStringLiteral("destroy %1").arg(k.window));
+        scene->send("sync");
     }
 
     void choices()

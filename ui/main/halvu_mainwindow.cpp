@@ -22,6 +22,7 @@
 #include "ui/main/keyboardnav.h"
 #include "ui/main/linkbridge.h"
 #include "ui/main/notice_bar.h"
+#include "ui/windows/desktopnotifier.h"
 #include "ui/main/ui_halvu_mainwindow.h"
 #include "ui/windows/applistwidget.h"
 #include "ui/windows/desktop_preview.h"
@@ -104,6 +105,9 @@ Halvu_MainWindow::Halvu_MainWindow(QWidget* parent)
     // A notice belongs to the page it was given on.
     connect(ui->stackedWidget, &QStackedWidget::currentChanged, noticeBar, &QWidget::hide);
     updateCastState();
+    auto* notifier = new DesktopNotifier(this);
+    notifier->setTray(trayIcon);
+    noticeBar->setNotifier(notifier);
     // The older moderator client: wired, never started.
     ackManager = new CheckACKManager(&pendingModerator);
     connect(ackManager, SIGNAL(stateChange(int)), this, SLOT(checkState(int)));

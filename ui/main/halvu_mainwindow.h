@@ -9,11 +9,13 @@
 #include "ui/main/shadowmargins.h"
 #include "ui/windows/dialogmaincontrol.h"
 #include "link/checkackmanager.h"
+#include "ui/windows/moderatordocs.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPoint>
 #include <QStringList>
+#include <QJsonObject>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <atomic>
@@ -231,6 +233,8 @@ private slots:
     void dealCMD(short cmd, int flag);
     void slotInviteCMD(int cmd, QString str);
     void clientListChange(QString clientlist);
+    // The moderator link's newest client list, parsed once by the link.
+    void clientListDocument(const QJsonObject& document);
     void masterName(QString name);
     void receiveServerVersionCodeSlot(int code);
     void receiveControlModeSlot(int state);
@@ -264,6 +268,7 @@ private:
     QString namedConnectFailure(CommandFailure why) const;
     // The name the receiver list shows for an address, if any.
     QString knownReceiverName(const QString& address);
+    void showClientList(const QVector<moderatordocs::ClientListPiece>& pieces, const QStringList& dropped);
     void layOutShadow(bool shadowMargin);
     void initWindow();
     void initWidgets();

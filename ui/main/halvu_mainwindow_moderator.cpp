@@ -150,7 +150,18 @@ void Halvu_MainWindow::slotInviteCMD(int cmd, QString str)
 void Halvu_MainWindow::clientListChange(QString clientlist)
 {
     QStringList dropped;
-    const QVector<moderatordocs::ClientListPiece> pieces = moderatordocs::parseClientList(clientlist, &dropped);
+    showClientList(moderatordocs::parseClientList(clientlist, &dropped), dropped);
+}
+
+void Halvu_MainWindow::clientListDocument(const QJsonObject& document)
+{
+    QStringList dropped;
+    showClientList({moderatordocs::clientListFromObject(document, &dropped)}, dropped);
+}
+
+void Halvu_MainWindow::showClientList(const QVector<moderatordocs::ClientListPiece>& pieces,
+                                      const QStringList& dropped)
+{
     for (const QString& why : dropped)
         QLOG_WARN() << "moderator client list: dropped" << why;
     ClientListView* list = ui->listWidget_clientList;
@@ -402,6 +413,7 @@ void Halvu_MainWindow::startModeratorLink()
     connect(messenger, SIGNAL(signalCmd(short,QString)), this, SLOT(dealCMD(short,QString)));
     connect(messenger, SIGNAL(signalCmd(short,int)), this, SLOT(dealCMD(short,int)));
     connect(messenger, SIGNAL(signalInviteCmd(int,QString)), this, SLOT(slotInviteCMD(int,QString)));
+    connect(messenger, &Messenger::clientListReceived, this, &Halvu_MainWindow::clientListDocument);
     connect(this, SIGNAL(signalDisconnect()), messenger, SLOT(sendDisconnect()));
     connect(messenger, &Messenger::receiveServerVersionCodeSignal, this, &Halvu_MainWindow::receiveServerVersionCodeSlot);
     connect(messenger, &Messenger::receiveControlModeSignal, this, &Halvu_MainWindow::receiveControlModeSlot);

@@ -4,8 +4,10 @@
 #include "link/command_reply.h"
 #include "link/desktop_rtsp.h"
 #include "link/messenger.h"
+#include "ui/windows/desktopnotifier.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 
 NoticeBar::NoticeBar(QWidget* parent, const QLabel* style) : QLabel(parent)
 {
@@ -86,6 +88,36 @@ void NoticeBar::showNotice(const QString& text)
     show();
     raise();
     hideTimer.start(kShowMs);
+    toldDesktop = false;
+    const QWidget* top = window();
+    if (!top->isVisible() || top->isMinimized())
+        tellTheDesktop();
+}
+
+void NoticeBar::setNotifier(DesktopNotifier* n)
+{
+    notifier = n;
+    window()->installEventFilter(this);
+}
+
+void NoticeBar::tellTheDesktop()
+{
+    if (!notifier || toldDesktop)
+        return;
+    toldDesktop = true;
+    notifier->notify(text());
+}
+
+// A notice still up when the window is minimised or hidden (a cast starts
+// just after it) goes to the desktop too.
+bool NoticeBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window() && hideTimer.isActive() && !isHidden()) {
+        const bool minimised = event->type() == QEvent::WindowStateChange && window()->isMinimized();
+        if (minimised || event->type() == QEvent::Hide)
+            tellTheDesktop();
+    }
+    return QLabel::eventFilter(watched, event);
 }
 
 void NoticeBar::showCastNotice(int notice)

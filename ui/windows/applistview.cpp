@@ -1,5 +1,6 @@
 #include "ui/windows/applistview.h"
 
+#include "app/displaytext.h"
 #include "ui/main/formfonts.h"
 #include "ui/windows/ui_appitem.h"
 #include "platform/x11windows.h"
@@ -19,7 +20,9 @@ QString getWindowTitle(WId window)
 {
     if (window == platform::desktopWindow())
         return QCoreApplication::translate("Halvu_MainWindow", "str_desktop");
-    return platform::windowTitle(window).left(kTitleChars);
+    // Other programs choose their titles: shown by the rule for names from
+    // the network, on one row and in the order written.
+    return displayText(platform::windowTitle(window), kTitleChars);
 }
 
 AppItem::AppItem(QWidget* parent, const AppWindowEntry& entry)

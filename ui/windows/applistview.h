@@ -23,7 +23,7 @@ struct AppWindowEntry {
 };
 
 // The title a row shows: "Desktop" for the desktop, else the window's title
-// cut to 31 characters.
+// cleaned by displayText's rule and cut to 31 characters.
 QString getWindowTitle(WId window);
 
 class AppItem : public QWidget {

@@ -97,6 +97,9 @@ desktop_preview::desktop_preview(QWidget* parent) : QWidget(parent), ui(new Ui::
 
     // The screenshot button and its toast, placed from the normal geometry.
     shot = new desktop_screenshot(this);
+
+    decoder = new PreviewDecoder(this);
+    connect(decoder, &PreviewDecoder::pictureReady, this, &desktop_preview::showDecodedPicture, Qt::QueuedConnection);
     hide();
 }
 
@@ -121,17 +124,12 @@ void desktop_preview::startWorkers(const QString& ip, int serverVersionCode)
         loader = new ImageLoader(ip);
         loader->setServerVersionCode(serverVersionCode);
         const quint64 gen = ++generation;
-        connect(loader, &ImageLoader::imageLoadSuccess, this, [this, gen](QByteArray image) {
-            if (!loader || gen != generation)
-                return;  // queued before a stop, or from an earlier preview
-            showImage(image);
-            if (previewingWithAnno) {
-                if (!overlay->isTranslucent())
-                    overlay->setBackdrop(ui->imageLabel->pixmap(Qt::ReturnByValue));
-                if (!shot->isButtonVisible())
-                    shot->showButton();
-            }
-        });
+        // Straight from the loader's thread to the decoder: undecoded
+        // pictures never wait in the window's event queue.
+        PreviewDecoder* d = decoder;
+        connect(
+            loader, &ImageLoader::imageLoadSuccess, decoder, [d, gen](QByteArray image) { d->submit(image, gen); },
+            Qt::DirectConnection);
         loader->startThread();
         silence->arm();
     }
@@ -261,6 +259,7 @@ void desktop_preview::stopPreview()
         delete eventHelper;
         eventHelper = nullptr;
     }
+    decoder->clear();
     hide();
     if (mainWindow)
         mainWindow->show();
@@ -281,15 +280,22 @@ void desktop_preview::stopPreview()
     QLOG_DEBUG() << "desktop_preview::stopPreview";
 }
 
-void desktop_preview::showImage(const QByteArray& bytes)
+void desktop_preview::showDecodedPicture()
 {
-    // Size-checked before decoding: a picture from the network must not make
-    // us allocate without bound.
     QImage image;
-    if (!decodePreviewImage(bytes, &image))
+    quint64 gen = 0;
+    if (!decoder->takePicture(&image, &gen))
         return;
+    if (!loader || gen != generation)
+        return;  // decoded after a stop, or from an earlier preview
     ui->imageLabel->setPixmap(QPixmap::fromImage(image));
     silence->pictureShown();
+    if (previewingWithAnno) {
+        if (!overlay->isTranslucent())
+            overlay->setBackdrop(ui->imageLabel->pixmap(Qt::ReturnByValue));
+        if (!shot->isButtonVisible())
+            shot->showButton();
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 class DrawWindow;
 class ImageLoader;
+class PreviewDecoder;
 class QLabel;
 class QPropertyAnimation;
 class QPushButton;
@@ -49,6 +50,7 @@ public:
     // For tests and the main window's checks.
     DrawWindow* drawWindow() const { return overlay; }
     ImageLoader* imageLoader() const { return loader; }
+    PreviewDecoder* pictureDecoder() const { return decoder; }
     desktop_eventhelper* eventSender() const { return eventHelper; }
     desktop_preview_toolbar* toolBar() const { return toolbar; }
     QPushButton* menuArrowButton() const { return menuArrow; }
@@ -90,7 +92,7 @@ protected:
 
 private:
     void startWorkers(const QString& ip, int serverVersionCode);
-    void showImage(const QByteArray& bytes);
+    void showDecodedPicture();
     void showInFront();
     void updateResizeButton();
     void placeToolBar();
@@ -101,6 +103,9 @@ private:
     QWidget* mainWindow = nullptr;
     QPushButton* btn_resize;
     ImageLoader* loader = nullptr;
+    // Pictures are decoded away from the window's thread; only the newest
+    // waits.
+    PreviewDecoder* decoder;
     desktop_eventhelper* eventHelper = nullptr;
     bool fullScreenFlag = false;
     QPushButton* menuArrow;

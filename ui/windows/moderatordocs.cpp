@@ -56,6 +56,29 @@ ClientData clientFromVariantMap(const QVariantMap& e)
     return c;
 }
 
+namespace {
+ClientListPiece clientsOf(const QJsonObject& object, int* taken, QStringList* dropped)
+{
+    ClientListPiece piece;
+    const QVariantList list = object.value(QStringLiteral("clientList")).toVariant().toList();
+    for (const QVariant& element : list) {
+        if (element.type() != QVariant::Map) {
+            if (dropped)
+                *dropped << QStringLiteral("client list element that is not an object");
+            continue;
+        }
+        if (*taken == kMaxClients) {
+            if (dropped)
+                *dropped << QStringLiteral("clients over the limit of %1").arg(kMaxClients);
+            break;
+        }
+        piece << clientFromVariantMap(element.toMap());
+        ++*taken;
+    }
+    return piece;
+}
+}  // namespace
+
 QVector<ClientListPiece> parseClientList(const QString& text, QStringList* dropped)
 {
     QVector<ClientListPiece> pieces;
@@ -71,25 +94,15 @@ QVector<ClientListPiece> parseClientList(const QString& text, QStringList* dropp
                 *dropped << describe(line, why);
             continue;
         }
-        ClientListPiece piece;
-        const QVariantList list = object.value(QStringLiteral("clientList")).toVariant().toList();
-        for (const QVariant& element : list) {
-            if (element.type() != QVariant::Map) {
-                if (dropped)
-                    *dropped << QStringLiteral("client list element that is not an object");
-                continue;
-            }
-            if (taken == kMaxClients) {
-                if (dropped)
-                    *dropped << QStringLiteral("clients over the limit of %1").arg(kMaxClients);
-                break;
-            }
-            piece << clientFromVariantMap(element.toMap());
-            ++taken;
-        }
-        pieces << piece;
+        pieces << clientsOf(object, &taken, dropped);
     }
     return pieces;
+}
+
+ClientListPiece clientListFromObject(const QJsonObject& object, QStringList* dropped)
+{
+    int taken = 0;
+    return clientsOf(object, &taken, dropped);
 }
 
 RequestLine parseRequestLines(const QString& text)

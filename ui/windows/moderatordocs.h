@@ -4,6 +4,7 @@
 // text, so that they can be tested and fuzzed without a window or socket.
 #include "ui/main/clientdata.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,10 @@ using ClientListPiece = QList<ClientData>;
 // an object, an element that is not an object, clients over the limit) are
 // described in dropped, one entry each.
 QVector<ClientListPiece> parseClientList(const QString& text, QStringList* dropped = nullptr);
+
+// The clients of one client-list document already parsed (its "clientList"
+// array), within kMaxClients; dropped as above.
+ClientListPiece clientListFromObject(const QJsonObject& object, QStringList* dropped = nullptr);
 
 // One client record from the keys of a list element; a missing or null key
 // gives an empty text, 0 or false.

@@ -2,6 +2,7 @@
 # files beside their class.
 add_library(lumivex_ui_windows STATIC
   ${CMAKE_CURRENT_LIST_DIR}/networktext.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/desktopnotifier.cpp
   ${CMAKE_CURRENT_LIST_DIR}/moderatordocs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialogmaincontrol.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialogmaincontrol.ui
@@ -16,5 +17,5 @@ add_library(lumivex_ui_windows STATIC
   ${CMAKE_CURRENT_LIST_DIR}/applistwidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/applistwidget.ui)
 set_target_properties(lumivex_ui_windows PROPERTIES AUTOUIC ON)
-target_link_libraries(lumivex_ui_windows PUBLIC lumivex_ui_main lumivex_core lumivex_x11 Qt5::Widgets)
+target_link_libraries(lumivex_ui_windows PUBLIC lumivex_ui_main lumivex_core lumivex_x11 Qt5::Widgets Qt5::DBus)
 lumivex_register_lib(lumivex_ui_windows)
