@@ -44,11 +44,13 @@ void Halvu_MainWindow::dealCMD(short cmd, bool flag)
         break;
     case 5:  // disconnectWithServer
         if (flag) {
-            // Say why, as for a lost cast: the window goes back to the list.
-            if (messenger)
-                noticeBar->showNotice(NoticeBar::sessionEndText(messenger->linkEnd()));
+            // Say why, as for a lost cast. The notice goes up once the window
+            // is back on the list, since a page change takes notices down.
+            const QString why = messenger ? NoticeBar::sessionEndText(messenger->linkEnd()) : QString();
             emit SignalNotifyStatus(ST_DISCONNECT);
             emit SignalNotifyStatus(ST_HIDE_REQUESTS);
+            if (!why.isEmpty())
+                noticeBar->showNotice(why);
         }
         break;
     case 8:  // allowClientCast
