@@ -18,6 +18,23 @@ inline bool xdo(const QStringList& args)
     return ok;
 }
 
+// What the window manager says of some windows, for a failure message.
+inline QString windowStates(std::initializer_list<const QWidget*> windows)
+{
+    QString out;
+    for (const QWidget* w : windows) {
+        QProcess p;
+        p.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w->winId()), QStringLiteral("WM_STATE"),
+                                          QStringLiteral("_NET_WM_STATE"), QStringLiteral("WM_TRANSIENT_FOR")});
+        p.waitForFinished(3000);
+        out += QString::fromUtf8(p.readAllStandardOutput()).simplified() + QStringLiteral("; ");
+    }
+    QProcess root;
+    root.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
+    root.waitForFinished(3000);
+    return out + QString::fromUtf8(root.readAllStandardOutput()).simplified();
+}
+
 inline QStringList at(const QPoint& global)
 {
     return {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())};

@@ -379,7 +379,7 @@ private slots:
 
         // Minimised and brought back.
         QVERIFY(xdo({QStringLiteral("windowminimize"), QString::number(preview->winId())}));
-        QTRY_VERIFY_WITH_TIMEOUT(preview->isMinimized(), 3000);
+        QTRY_VERIFY2_WITH_TIMEOUT(preview->isMinimized(), qPrintable(windowStates({preview, layer})), 3000);
         QVERIFY(xdo({QStringLiteral("windowactivate"), QString::number(preview->winId())}));
         QTRY_VERIFY_WITH_TIMEOUT(!preview->isMinimized() && layer->isVisible(), 3000);
         QVERIFY(QTest::qWaitForWindowExposed(layer));
