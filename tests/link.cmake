@@ -13,9 +13,9 @@ target_compile_definitions(tst_link_discovery PRIVATE FAKE_RECEIVER_PATH="$<TARG
 lumivex_add_qtest(tst_link_commands SOURCES link/tst_commands.cpp LIBS ${_link_libs} ${_link_fake} TIMEOUT 120)
 lumivex_add_qtest(tst_link_state SOURCES link/tst_state.cpp LIBS ${_link_libs} ${_link_fake})
 lumivex_add_qtest(tst_link_reverse SOURCES link/tst_reverse.cpp LIBS ${_link_libs} ${_link_fake})
-lumivex_add_qtest(tst_link_reverse_x11 SOURCES link/tst_reverse_x11.cpp LIBS ${_link_libs} ${_link_fake} Qt5::Widgets XVFB)
+lumivex_add_qtest(tst_link_reverse_x11 SOURCES link/tst_reverse_x11.cpp sources/pointer_state.cpp LIBS ${_link_libs} ${_link_fake} Qt5::Widgets XVFB)
 # Touch on a screen of two monitors.
-lumivex_add_qtest(tst_link_reverse_touch SOURCES link/tst_reverse_touch.cpp LIBS ${_link_libs} ${_link_fake} Qt5::Widgets XVFB)
+lumivex_add_qtest(tst_link_reverse_touch SOURCES link/tst_reverse_touch.cpp sources/pointer_state.cpp LIBS ${_link_libs} ${_link_fake} Qt5::Widgets XVFB)
 set_tests_properties(tst_link_reverse_touch PROPERTIES ENVIRONMENT
   "LUMIVEX_BINARY_DIR=${CMAKE_BINARY_DIR};LUMIVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};XVFB_SCREEN=3840x1080x24")
 lumivex_add_qtest(tst_link_fake_receiver SOURCES link/tst_fake_receiver.cpp LIBS ${_link_libs} NETNS)

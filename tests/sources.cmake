@@ -20,7 +20,7 @@ lumivex_add_qtest(tst_sources_duplication SOURCES sources/tst_sources_duplicatio
   LIBS lumivex_video lumivex_x11 lumivex_core fake_receiver_video XVFB TIMEOUT 120)
 
 # A screen that may grow to 3840 x 1080, started with one 1920-wide monitor.
-lumivex_add_qtest(tst_sources_extend SOURCES sources/tst_sources_extend.cpp
+lumivex_add_qtest(tst_sources_extend SOURCES sources/tst_sources_extend.cpp sources/pointer_state.cpp
   LIBS lumivex_startup lumivex_ui_main lumivex_ui_windows lumivex_legacy lumivex_core lumivex_platform
        lumivex_link_reverse fake_receiver_video fake_receiver_reverse
   RESOURCES XVFB NETNS TIMEOUT 240)
@@ -45,7 +45,7 @@ lumivex_add_qtest(tst_sources_chooser SOURCES sources/tst_sources_chooser.cpp
 add_dependencies(tst_sources_chooser lumivex-scene-windows)
 
 # The same on a display with CRTCs to spare: Xorg's dummy driver.
-lumivex_add_qtest(tst_sources_extend_crtc SOURCES sources/tst_sources_extend_crtc.cpp
+lumivex_add_qtest(tst_sources_extend_crtc SOURCES sources/tst_sources_extend_crtc.cpp sources/pointer_state.cpp
   LIBS lumivex_startup lumivex_ui_main lumivex_ui_windows lumivex_legacy lumivex_core lumivex_platform
        lumivex_clean_exit lumivex_platform_input fake_receiver_video
   RESOURCES XORG NETNS TIMEOUT 300)

@@ -6,20 +6,12 @@
 // text is put into the log is fuzzed too.
 #include "fuzz_common.h"
 #include "link/messenger.h"
-#include "ui/windows/moderatordocs.h"
-#include "ui/windows/networktext.h"
+#include "moderator_text.h"
 
 namespace {
 void readAsTheWindowDoes(short, QString text)
 {
-    QStringList dropped;
-    for (const moderatordocs::ClientListPiece& piece : moderatordocs::parseClientList(text, &dropped)) {
-        for (const ClientData& c : piece)
-            (void)networkDisplayText(c.name);
-    }
-    const moderatordocs::RequestLine r = moderatordocs::parseRequestLines(text);
-    (void)networkDisplayText(r.inviter);
-    (void)networkDisplayText(r.clientName);
+    fuzz::readModeratorText(text);
 }
 }  // namespace
 

@@ -36,40 +36,22 @@ Section "Screen"
   EndSubSection
 EndSection
 CONF
-started=0
-for attempt in 1 2 3; do
-  : >"$tmp/display"
-  Xorg -displayfd 7 -config "$tmp/xorg.conf" -configdir "$tmp" -noreset -nolisten tcp -novtswitch -sharevts \
-    -logfile "$tmp/xorg.log" 7>"$tmp/display" >"$tmp/xorg.out" 2>&1 &
-  xpid=$!
-  for _ in $(seq 200); do
-    [ -s "$tmp/display" ] && break
-    kill -0 "$xpid" 2>/dev/null || break
-    sleep 0.05
-  done
-  if [ -s "$tmp/display" ]; then
-    started=1
-    break
-  fi
-  kill "$xpid" 2>/dev/null
-  wait "$xpid" 2>/dev/null
-  sleep "0.$((RANDOM % 5 + 1))"
-done
-if [ "$started" != 1 ]; then
+. "$(dirname "${BASH_SOURCE[0]}")/x-display.sh"
+launch_xorg() {
+  exec Xorg -displayfd 7 -config "$tmp/xorg.conf" -configdir "$tmp" -noreset -nolisten tcp -novtswitch -sharevts \
+    -logfile "$tmp/xorg.log" >"$tmp/xorg.out" 2>&1
+}
+if ! start_x_server 3 launch_xorg; then
   echo "with-xorg-dummy: Xorg did not start" >&2
   cat "$tmp/xorg.out" "$tmp/xorg.log" >&2 2>/dev/null
   rm -rf "$tmp"
   exit 1
 fi
-export DISPLAY=":$(tr -d '\n' < "$tmp/display")"
-export QT_QPA_PLATFORM=xcb
 # One 1920 x 1080 monitor on DUMMY0, whatever the driver picked first.
 xrandr --newmode LV1920x1080 148.5 1920 2008 2052 2200 1080 1084 1089 1125 +hsync +vsync >/dev/null 2>&1
 xrandr --addmode DUMMY0 LV1920x1080 >/dev/null 2>&1
 xrandr --output DUMMY0 --mode LV1920x1080 --primary --fb 1920x1080 >/dev/null 2>&1
 "$@"
 rc=$?
-kill "$xpid" 2>/dev/null
-wait "$xpid" 2>/dev/null
-rm -rf "$tmp"
+stop_x_server
 exit $rc

@@ -7,36 +7,16 @@
 # windows). XVFB_WM_NAME tells the command which manager runs.
 set -u
 tmp=$(mktemp -d /tmp/lumivex-xvfb.XXXXXX)
-# Several servers starting at once now and then fail to compile their keymap
-# ("Failed to activate virtual core keyboard"): start again, a bounded number
-# of times.
-started=0
-for attempt in 1 2 3 4; do
-  : >"$tmp/display"
-  Xvfb -displayfd 7 -screen 0 "${XVFB_SCREEN:-1920x1080x24}" -nolisten tcp -noreset \
-    7>"$tmp/display" 2>"$tmp/xvfb.log" &
-  xpid=$!
-  for _ in $(seq 200); do
-    [ -s "$tmp/display" ] && break
-    kill -0 "$xpid" 2>/dev/null || break
-    sleep 0.05
-  done
-  if [ -s "$tmp/display" ]; then
-    started=1
-    break
-  fi
-  kill "$xpid" 2>/dev/null
-  wait "$xpid" 2>/dev/null
-  sleep "0.$((RANDOM % 5 + 1))"
-done
-if [ "$started" != 1 ]; then
+. "$(dirname "${BASH_SOURCE[0]}")/x-display.sh"
+launch_xvfb() {
+  exec Xvfb -displayfd 7 -screen 0 "${XVFB_SCREEN:-1920x1080x24}" -nolisten tcp -noreset 2>"$tmp/xvfb.log"
+}
+if ! start_x_server 4 launch_xvfb; then
   echo "with-xvfb: Xvfb did not start" >&2
   cat "$tmp/xvfb.log" >&2
   rm -rf "$tmp"
   exit 1
 fi
-export DISPLAY=":$(tr -d '\n' < "$tmp/display")"
-export QT_QPA_PLATFORM=xcb
 if [ -n "${XVFB_WM:-}" ]; then
   case "$XVFB_WM" in
     icewm)
@@ -66,7 +46,5 @@ fi
 rc=$?
 [ -n "${cmpid:-}" ] && kill "$cmpid" 2>/dev/null
 [ -n "${wmpid:-}" ] && kill "$wmpid" 2>/dev/null
-kill "$xpid" 2>/dev/null
-wait "$xpid" 2>/dev/null
-rm -rf "$tmp"
+stop_x_server
 exit $rc

@@ -11,6 +11,7 @@
 #include "fake_receiver/reverse_writer.h"
 #include "link/pointercontrl.h"
 #include "platform/uinput_touch.h"
+#include "sources/pointer_state.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -23,19 +24,7 @@
 
 namespace {
 using W = ReverseWriter;
-
-unsigned buttonsHeld()
-{
-    Display* d = XOpenDisplay(nullptr);
-    if (!d)
-        return ~0u;
-    Window root = 0, child = 0;
-    int rx = 0, ry = 0, wx = 0, wy = 0;
-    unsigned mask = 0;
-    XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
-    XCloseDisplay(d);
-    return mask & (Button1Mask | Button2Mask | Button3Mask);
-}
+using screentest::buttonsHeld;
 
 // Covers the whole screen and writes down what the left button does.
 class Surface : public QWidget {

@@ -3,6 +3,7 @@
 // typed keys and characters arrive as text.
 #include "fake_receiver/reverse_writer.h"
 #include "link/pointercontrl.h"
+#include "sources/pointer_state.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 namespace {
 const QString kPeer = QStringLiteral("127.0.61.31");
 using W = ReverseWriter;
+using screentest::pointer;
 
 // Keys down (keycodes) and mouse buttons down, as the X server sees them.
 struct XHeld {
@@ -41,22 +43,6 @@ XHeld xHeld()
     out.buttons = mask & (Button1Mask | Button2Mask | Button3Mask);
     XCloseDisplay(d);
     return out;
-}
-
-QPoint pointer()
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
-    if (!p.waitForFinished(5000))
-        return QPoint(-1, -1);
-    QPoint at(-1, -1);
-    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
-        if (line.startsWith("X="))
-            at.setX(line.mid(2).toInt());
-        else if (line.startsWith("Y="))
-            at.setY(line.mid(2).toInt());
-    }
-    return at;
 }
 
 class WheelCounter : public QWidget {

@@ -96,6 +96,17 @@ class TestModeratorE2E : public QObject {
         peer.command("moderator send " + json + "\\n");
     }
 
+    // Connected, and made host by the receiver: the control panel opens.
+    void connectAsHost(Halvu_MainWindow& w, FakeReceiverProcess& peer)
+    {
+        connectTo(w, peer);
+        if (QTest::currentTestFailed())
+            return;
+        send(peer, "{\"versionCode\":2}");
+        send(peer, "{\"becomeHost\":true}");
+        QTRY_VERIFY_WITH_TIMEOUT(w.form()->btn_controlPanel->isEnabled(), 5000);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -107,10 +118,9 @@ private slots:
     {
         FakeReceiverProcess peer;
         Halvu_MainWindow w;
-        connectTo(w, peer);
-        send(peer, "{\"versionCode\":2}");
-        send(peer, "{\"becomeHost\":true}");
-        QTRY_VERIFY_WITH_TIMEOUT(w.form()->btn_controlPanel->isEnabled(), 5000);
+        connectAsHost(w, peer);
+        if (QTest::currentTestFailed())
+            return;
         int seen = commands(peer).size();
         QTest::mouseClick(w.form()->btn_controlPanel, Qt::LeftButton);
         QVERIFY(waitForCommands(peer, seen + 1));
@@ -294,10 +304,9 @@ private slots:
     {
         FakeReceiverProcess peer;
         Halvu_MainWindow w;
-        connectTo(w, peer);
-        send(peer, "{\"versionCode\":2}");
-        send(peer, "{\"becomeHost\":true}");
-        QTRY_VERIFY_WITH_TIMEOUT(w.form()->btn_controlPanel->isEnabled(), 5000);
+        connectAsHost(w, peer);
+        if (QTest::currentTestFailed())
+            return;
         QTest::mouseClick(w.form()->btn_controlPanel, Qt::LeftButton);
         QByteArray list = "{\"clientList\":[";
         for (int i = 0; i < 500; ++i)

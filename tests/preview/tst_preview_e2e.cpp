@@ -159,6 +159,33 @@ class TestPreviewE2E : public QObject {
         return nullptr;
     }
 
+    // Connects, presses Preview or Annotate and finds the preview it opens;
+    // null, with the test failed, when a step does not happen.
+    void openPreview(Halvu_MainWindow& w, bool annotated, desktop_preview*& preview)
+    {
+        preview = nullptr;
+        connectWindow(w);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(click(annotated ? w.form()->btn_anno : w.form()->btn_preview));
+        preview = previewOf();
+        QVERIFY(preview);
+    }
+
+    // Annotate pressed and under way: preview and layer on screen, drawing
+    // announced to the receiver and its picture shown.
+    void openAnnotation(Halvu_MainWindow& w, const FakeReceiverProcess& peer, desktop_preview*& preview)
+    {
+        openPreview(w, true, preview);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(preview->isVisible() && preview->isPreviewingWithAnno());
+        QVERIFY(QTest::qWaitForWindowExposed(preview));
+        QVERIFY(QTest::qWaitForWindowExposed(preview->drawWindow()));
+        QTRY_COMPARE_WITH_TIMEOUT(events(peer, QStringLiteral("DRAW")), QStringList{"DRAW 1"}, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownPicture(preview).isNull(), 5000);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -183,10 +210,10 @@ private slots:
         QVERIFY2(peer.start(QStringList{"--name", "Screen Room", "--features", "0"} + pictureArgs, peerNs),
                  qPrintable(peer.failure()));
         Halvu_MainWindow w;
-        connectWindow(w);
-        QVERIFY(click(w.form()->btn_preview));
-        desktop_preview* preview = previewOf();
-        QVERIFY(preview);
+        desktop_preview* preview = nullptr;
+        openPreview(w, false, preview);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY(preview->isVisible());
         QVERIFY(preview->isPreviewing());
         QVERIFY(QTest::qWaitForWindowExposed(preview));
@@ -262,17 +289,13 @@ private slots:
         QVERIFY2(peer.start(QStringList{"--name", "Board Room", "--features", "0"} + pictureArgs, peerNs),
                  qPrintable(peer.failure()));
         Halvu_MainWindow w;
-        connectWindow(w);
-        QVERIFY(click(w.form()->btn_anno));
-        desktop_preview* preview = previewOf();
-        QVERIFY(preview);
-        QTRY_VERIFY(preview->isVisible() && preview->isPreviewingWithAnno());
+        desktop_preview* preview = nullptr;
+        openAnnotation(w, peer, preview);
+        if (QTest::currentTestFailed())
+            return;
         DrawWindow* layer = preview->drawWindow();
         DrawControlDialog* bar = layer->controlDialog();
-        QVERIFY(QTest::qWaitForWindowExposed(layer));
         QVERIFY(QTest::qWaitForWindowExposed(bar));
-        QTRY_COMPARE_WITH_TIMEOUT(events(peer, QStringLiteral("DRAW")), QStringList{"DRAW 1"}, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!shownPicture(preview).isNull(), 5000);
         QTRY_VERIFY(preview->screenShotWindow()->isVisible());
 
         // A stroke: PEN_STYLE, then PAINT_MSG press, moves, release.
@@ -320,16 +343,11 @@ private slots:
         FakeReceiverProcess peer;
         QVERIFY(peer.start(QStringList{"--name", "Stack Room", "--features", "0"} + pictureArgs, peerNs));
         Halvu_MainWindow w;
-        connectWindow(w);
-        QVERIFY(click(w.form()->btn_anno));
-        desktop_preview* preview = previewOf();
-        QVERIFY(preview);
-        QTRY_VERIFY(preview->isVisible() && preview->isPreviewingWithAnno());
+        desktop_preview* preview = nullptr;
+        openAnnotation(w, peer, preview);
+        if (QTest::currentTestFailed())
+            return;
         DrawWindow* layer = preview->drawWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(preview));
-        QVERIFY(QTest::qWaitForWindowExposed(layer));
-        QTRY_COMPARE_WITH_TIMEOUT(events(peer, QStringLiteral("DRAW")), QStringList{"DRAW 1"}, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!shownPicture(preview).isNull(), 5000);
         const QString wm = env("XVFB_WM_NAME");
 
         int strokes = 0;
@@ -414,10 +432,10 @@ private slots:
         FakeReceiverProcess peer;
         QVERIFY(peer.start(QStringList{"--name", "Far Room", "--features", "0"} + pictureArgs, peerNs));
         Halvu_MainWindow w;
-        connectWindow(w);
-        QVERIFY(click(annotated ? w.form()->btn_anno : w.form()->btn_preview));
-        desktop_preview* preview = previewOf();
-        QVERIFY(preview);
+        desktop_preview* preview = nullptr;
+        openPreview(w, annotated, preview);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(QTest::qWaitForWindowExposed(preview));
         ReceiverSilenceNotice* notice = preview->silenceNotice();
         QTRY_VERIFY_WITH_TIMEOUT(!shownPicture(preview).isNull(), 5000);
@@ -500,10 +518,10 @@ private slots:
                                pictureArgs,
                            peerNs), qPrintable(peer.failure()));
         Halvu_MainWindow w;
-        connectWindow(w);
-        QVERIFY(click(w.form()->btn_preview));
-        desktop_preview* preview = previewOf();
-        QVERIFY(preview);
+        desktop_preview* preview = nullptr;
+        openPreview(w, false, preview);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(QTest::qWaitForWindowExposed(preview));
         QTRY_VERIFY_WITH_TIMEOUT(peer.linesStartingWith(QStringLiteral("screencap-request")).size() >= 8, 5000);
         QImage shown = shownPicture(preview);
@@ -544,10 +562,10 @@ private slots:
         QVERIFY2(peer.start(QStringList{"--name", "Shot Room", "--features", "0"} + pictureArgs + http, peerNs),
                  qPrintable(peer.failure()));
         Halvu_MainWindow w;
-        connectWindow(w);
-        QVERIFY(click(w.form()->btn_preview));
-        desktop_preview* preview = previewOf();
-        QVERIFY(preview);
+        desktop_preview* preview = nullptr;
+        openPreview(w, false, preview);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(QTest::qWaitForWindowExposed(preview));
         QTRY_VERIFY_WITH_TIMEOUT(!shownPicture(preview).isNull(), 5000);
         QWidget* button = preview->screenShotWindow();

@@ -22,6 +22,8 @@
 #include "ui/main/ui_devitem.h"
 #include "window/window_test_support.h"
 #include "window/end_to_end_setup.h"
+#include "sources/extended_desktop.h"
+#include "sources/pointer_state.h"
 
 #include <QAction>
 #include <QMenu>
@@ -35,6 +37,7 @@
 #include <cstdlib>
 
 using namespace windowtest;
+using namespace screentest;
 
 namespace {
 
@@ -48,57 +51,14 @@ QSize rootSize()
     return m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize();
 }
 
-QPoint pointer()
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
-    p.waitForFinished(5000);
-    QPoint at(-1, -1);
-    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
-        if (line.startsWith("X="))
-            at.setX(line.mid(2).toInt());
-        else if (line.startsWith("Y="))
-            at.setY(line.mid(2).toInt());
-    }
-    return at;
-}
-
 int xrandr(const QStringList& args)
 {
     return QProcess::execute(QStringLiteral("xrandr"), args);
 }
 
-// What the extended monitor shows: bands of colour and a button to click.
-class ExtendedContent : public QWidget {
-public:
-    ExtendedContent() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
-    {
-        button = new QPushButton(QStringLiteral("Press"), this);
-        button->setGeometry(300, 600, 300, 120);
-        connect(button, &QPushButton::clicked, [this] { ++clicks; });
-    }
-    QPushButton* button;
-    int clicks = 0;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        const QColor c[] = {QColor(220, 40, 40), QColor(40, 200, 40), QColor(40, 40, 220), QColor(230, 230, 40)};
-        for (int i = 0; i < 4; ++i)
-            p.fillRect(width() * i / 4, 0, width() / 4 + 1, height() / 2, c[i]);
-        p.fillRect(0, height() / 2, width(), height() / 2, QColor(40, 40, 50));
-    }
-};
-
 QString logPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Lumivex.txt");
-}
-
-devItem* firstRow(Halvu_MainWindow& w)
-{
-    return w.form()->listWidget_deviceList->rowWidget(0);
 }
 
 } // namespace
@@ -191,11 +151,9 @@ private slots:
         FakeReceiverProcess peer;
         QVERIFY(peer.start({"--name", "Room 6", "--features", "0"}, peerNs));
         Halvu_MainWindow w;
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_COMPARE_WITH_TIMEOUT(w.form()->listWidget_deviceList->count(), 1, 8000);
-        QTest::mouseClick(firstRow(w)->form()->btn_connect, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(w.currentPage(), int(PAGE_CONNECTED), 10000);
+        connectFirstReceiver(w);
+        if (QTest::currentTestFailed())
+            return;
         w.shareSourceMenu()->actions().at(1)->trigger();
         QCOMPARE(platform::monitorCount(), 2);
         QVERIFY(virtualMonitorOutOfReach());
@@ -236,11 +194,9 @@ private slots:
                             "6000:move 450 660", "--input", "6500:click 450 660"},
                            peerNs), qPrintable(peer.failure()));
         Halvu_MainWindow w;
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_COMPARE_WITH_TIMEOUT(w.form()->listWidget_deviceList->count(), 1, 8000);
-        QTest::mouseClick(firstRow(w)->form()->btn_connect, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(w.currentPage(), int(PAGE_CONNECTED), 10000);
+        connectFirstReceiver(w);
+        if (QTest::currentTestFailed())
+            return;
         QAction* extend = w.shareSourceMenu()->actions().at(1);
         QVERIFY(extend->isVisible());
         extend->trigger();
@@ -257,21 +213,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(platform::monitorCount(), 2, 3000);
 
         ExtendedContent content;
-        content.setGeometry(1920, 0, 1920, 1080);
-        content.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&content));
-        QCursor::setPos(100, 100); // on the primary, out of the picture
-
-        QTest::mouseClick(w.form()->btn_mirror, Qt::LeftButton);
-        QVERIFY(w.session() != nullptr);
-        QFile::remove(framePath);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(framePath), 15000);
-        const QImage frame(framePath);
-        QCOMPARE(frame.size(), QSize(1920, 1080));
-        const QImage expected = content.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        frame.save(screenshotDir() + QStringLiteral("/sources-extended-at-receiver.png"));
-        const double db = VideoSink::psnr(frame, expected, QRect(0, 0, 1920, 500));
-        QVERIFY2(db > 28, qPrintable(QStringLiteral("PSNR %1 dB").arg(db)));
+        castShowsContent(w, content, framePath, QStringLiteral("sources-extended-at-receiver"));
+        if (QTest::currentTestFailed())
+            return;
 
         // The receiver's click lands on the extended monitor's button.
         QElapsedTimer waited;

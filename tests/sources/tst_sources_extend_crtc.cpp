@@ -17,6 +17,8 @@
 #include "ui/main/devitem.h"
 #include "ui/main/notice_bar.h"
 #include "ui/main/ui_devitem.h"
+#include "sources/extended_desktop.h"
+#include "sources/pointer_state.h"
 #include "window/end_to_end_setup.h"
 #include "window/window_test_support.h"
 
@@ -32,6 +34,7 @@
 #include <X11/Xlib.h>
 
 using namespace windowtest;
+using namespace screentest;
 
 namespace {
 
@@ -85,56 +88,7 @@ QString monitors()
     return output(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")});
 }
 
-QPoint pointer()
-{
-    QPoint at(-1, -1);
-    const QString text = output(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("X=")))
-            at.setX(line.mid(2).toInt());
-        else if (line.startsWith(QLatin1String("Y=")))
-            at.setY(line.mid(2).toInt());
-    }
-    return at;
-}
-
 const QRegularExpression kOnDummy1(QStringLiteral("\\d+: \\+DUMMY1 1920/\\d+x1080/\\d+\\+1920\\+0\\s+DUMMY1"));
-
-// What the extended monitor shows: bands of colour and a button to click.
-class ExtendedContent : public QWidget {
-public:
-    ExtendedContent() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
-    {
-        button = new QPushButton(QStringLiteral("Press"), this);
-        button->setGeometry(300, 600, 300, 120);
-        connect(button, &QPushButton::clicked, [this] { ++clicks; });
-    }
-    QPushButton* button;
-    int clicks = 0;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        const QColor c[] = {QColor(220, 40, 40), QColor(40, 200, 40), QColor(40, 40, 220), QColor(230, 230, 40)};
-        for (int i = 0; i < 4; ++i)
-            p.fillRect(width() * i / 4, 0, width() / 4 + 1, height() / 2, c[i]);
-        p.fillRect(0, height() / 2, width(), height() / 2, QColor(40, 40, 50));
-    }
-};
-
-unsigned buttonsHeld()
-{
-    Display* d = XOpenDisplay(nullptr);
-    if (!d)
-        return ~0u;
-    Window root = 0, child = 0;
-    int rx = 0, ry = 0, wx = 0, wy = 0;
-    unsigned mask = 0;
-    XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
-    XCloseDisplay(d);
-    return mask & (Button1Mask | Button2Mask | Button3Mask);
-}
 
 // The program's window in a process of its own, wired to end as the
 // program is, put into the extended mode; with "cast", connected to the
@@ -255,30 +209,16 @@ private slots:
                             "6000:move 450 660", "--input", "6500:click 450 660"},
                            peerNs));
         Halvu_MainWindow w;
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_COMPARE_WITH_TIMEOUT(w.form()->listWidget_deviceList->count(), 1, 8000);
-        QTest::mouseClick(w.form()->listWidget_deviceList->rowWidget(0)->form()->btn_connect, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(w.currentPage(), int(PAGE_CONNECTED), 10000);
+        connectFirstReceiver(w);
+        if (QTest::currentTestFailed())
+            return;
         w.shareSourceMenu()->actions().at(1)->trigger();
         QVERIFY2(kOnDummy1.match(monitors()).hasMatch(), qPrintable(monitors()));
 
         ExtendedContent content;
-        content.setGeometry(1920, 0, 1920, 1080);
-        content.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&content));
-        QCursor::setPos(100, 100);
-
-        QTest::mouseClick(w.form()->btn_mirror, Qt::LeftButton);
-        QVERIFY(w.session() != nullptr);
-        QFile::remove(framePath);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(framePath), 15000);
-        const QImage frame(framePath);
-        QCOMPARE(frame.size(), QSize(1920, 1080));
-        const QImage expected = content.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        frame.save(screenshotDir() + QStringLiteral("/sources-extended-crtc-at-receiver.png"));
-        const double db = VideoSink::psnr(frame, expected, QRect(0, 0, 1920, 500));
-        QVERIFY2(db > 28, qPrintable(QStringLiteral("PSNR %1 dB").arg(db)));
+        castShowsContent(w, content, framePath, QStringLiteral("sources-extended-crtc-at-receiver"));
+        if (QTest::currentTestFailed())
+            return;
         // No notice: input reaches this monitor.
         QVERIFY(!w.notices()->isVisible());
 

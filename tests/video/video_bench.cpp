@@ -251,23 +251,47 @@ static QImage mosaic(int index)
     return image;
 }
 
+// A child's own window, mapped above the others and placed by the child
+// itself (override-redirect: no window manager moves it), with a graphics
+// context to draw in it.
+struct ChildWindow {
+    xcb_connection_t* c = nullptr;
+    xcb_screen_t* screen = nullptr;
+    xcb_window_t w = 0;
+    xcb_gcontext_t gc = 0;
+};
+
+// False when there is no X connection.
+static bool openChildWindow(ChildWindow& win, int x, int y, int width, int height)
+{
+    win.c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(win.c))
+        return false;
+    win.screen = xcb_setup_roots_iterator(xcb_get_setup(win.c)).data;
+    win.w = xcb_generate_id(win.c);
+    const uint32_t values[] = {1};
+    xcb_create_window(win.c, XCB_COPY_FROM_PARENT, win.w, win.screen->root, int16_t(x), int16_t(y), uint16_t(width),
+                      uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, win.screen->root_visual,
+                      XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(win.c, win.w);
+    win.gc = xcb_generate_id(win.c);
+    xcb_create_gc(win.c, win.gc, win.w, 0, nullptr);
+    return true;
+}
+
 // Flip child: a full-screen window of its own that changes all at once at
 // known times. Prints "ready" once set up, waits for a line on its input,
 // then flips count times and writes "K index colour ns" per flip to file;
 // ns is when the server had finished the change.
 static int runFlips(bool solid, int count, const char* file)
 {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c))
+    ChildWindow win;
+    if (!openChildWindow(win, 0, 0, 1920, 1080))
         return 1;
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const xcb_window_t w = xcb_generate_id(c);
-    const uint32_t values[] = {1};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 1920, 1080, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      screen->root_visual, XCB_CW_OVERRIDE_REDIRECT, values);
-    xcb_map_window(c, w);
-    const xcb_gcontext_t gc = xcb_generate_id(c);
-    xcb_create_gc(c, gc, w, 0, nullptr);
+    xcb_connection_t* c = win.c;
+    xcb_screen_t* screen = win.screen;
+    const xcb_window_t w = win.w;
+    const xcb_gcontext_t gc = win.gc;
     xcb_pixmap_t pixmaps[kFlipColours] = {};
     if (!solid) {
         for (int i = 0; i < kFlipColours; ++i) {
@@ -334,17 +358,12 @@ static int runFlips(bool solid, int count, const char* file)
 // video), for `seconds`.
 static int runSpinner(int seconds)
 {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c))
+    ChildWindow win;
+    if (!openChildWindow(win, kSpinnerLeft, kSpinnerTop, kSpinnerSize, kSpinnerSize))
         return 1;
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const xcb_window_t w = xcb_generate_id(c);
-    const uint32_t values[] = {1};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, kSpinnerLeft, kSpinnerTop, kSpinnerSize, kSpinnerSize,
-                      0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_OVERRIDE_REDIRECT, values);
-    xcb_map_window(c, w);
-    const xcb_gcontext_t gc = xcb_generate_id(c);
-    xcb_create_gc(c, gc, w, 0, nullptr);
+    xcb_connection_t* c = win.c;
+    const xcb_window_t w = win.w;
+    const xcb_gcontext_t gc = win.gc;
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     printf("ready\n");
     fflush(stdout);

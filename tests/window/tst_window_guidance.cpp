@@ -62,6 +62,13 @@ class TestWindowGuidance : public QObject {
         qApp->removeTranslator(&t);
         qApp->installTranslator(&english);
     }
+    // A "lang" column with a row for each of the program's languages.
+    static void everyLanguage()
+    {
+        QTest::addColumn<QString>("lang");
+        for (const char* l : {"en", "de", "es", "fr", "ro", "ru", "tw", "zh"})
+            QTest::newRow(l) << QString::fromLatin1(l);
+    }
 
 private slots:
     void initTestCase()
@@ -103,9 +110,7 @@ private slots:
 
     void trayNamesStateAndReceiverInEveryLanguage_data()
     {
-        QTest::addColumn<QString>("lang");
-        for (const char* l : {"en", "de", "es", "fr", "ro", "ru", "tw", "zh"})
-            QTest::newRow(l) << QString::fromLatin1(l);
+        everyLanguage();
     }
     void trayNamesStateAndReceiverInEveryLanguage()
     {
@@ -388,9 +393,7 @@ private slots:
     // the word in every language.
     void connectButtonFitsInEveryLanguage_data()
     {
-        QTest::addColumn<QString>("lang");
-        for (const char* l : {"en", "de", "es", "fr", "ro", "ru", "tw", "zh"})
-            QTest::newRow(l) << QString::fromLatin1(l);
+        everyLanguage();
     }
     void connectButtonFitsInEveryLanguage()
     {
