@@ -28,10 +28,17 @@ declare -A entry=(
 )
 export QT_QPA_PLATFORM=offscreen HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 mkdir -p "$HOME"
+# The harnesses aim their objects at benchmarking-range addresses; a network
+# of their own holding only a loopback keeps anything they send on this
+# machine (root is needed for it, as for the test suite).
+isolate=""
+if [ "$(id -u)" = 0 ]; then
+  isolate="tests/harness/with-loopback.sh"
+fi
 for h in "${harnesses[@]}"; do
   mkdir -p "$work/$h"
   if [ -n "${entry[$h]:-}" ]; then
-    build-fuzz/fuzz/"$h" -runs=0 -print_coverage=1 tests/fuzz/corpus/"$h" >"$work/$h.cov" 2>&1 || true
+    $isolate build-fuzz/fuzz/"$h" -runs=0 -print_coverage=1 tests/fuzz/corpus/"$h" >"$work/$h.cov" 2>&1 || true
     IFS='|' read -r -a wanted <<<"${entry[$h]}"
     for f in "${wanted[@]}"; do
       if grep -F 'COVERED_FUNC' "$work/$h.cov" | grep -qF " $f"; then
@@ -43,7 +50,7 @@ for h in "${harnesses[@]}"; do
     done
   fi
   echo "== $h for ${seconds}s"
-  if ! build-fuzz/fuzz/"$h" -max_total_time="$seconds" -rss_limit_mb=4096 -timeout=10 \
+  if ! $isolate build-fuzz/fuzz/"$h" -max_total_time="$seconds" -rss_limit_mb=4096 -timeout=10 \
       -artifact_prefix=build-fuzz/findings/"$h"- "$work/$h" tests/fuzz/corpus/"$h" \
       >"$work/$h.log" 2>&1; then
     tail -40 "$work/$h.log"
