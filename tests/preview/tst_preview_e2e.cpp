@@ -13,6 +13,7 @@
 #include "preview/preview_test_support.h"
 #include "ui/main/devitem.h"
 #include "ui/main/halvu_mainwindow.h"
+#include "ui/main/notice_bar.h"
 #include "ui/main/ui_devitem.h"
 #include "ui/main/ui_halvu_mainwindow.h"
 #include "ui/windows/desktop_preview.h"
@@ -147,7 +148,12 @@ class TestPreviewE2E : public QObject {
         auto* ui = w.form();
         QTRY_COMPARE_WITH_TIMEOUT(ui->listWidget_deviceList->count(), 1, 4500);
         QVERIFY(click(ui->listWidget_deviceList->rowWidget(0)->form()->btn_connect));
-        QTRY_COMPARE_WITH_TIMEOUT(w.currentPage(), int(PAGE_CONNECTED), 10000);
+        // A failed connect goes back to the list with a notice that says why.
+        QTRY_VERIFY2_WITH_TIMEOUT(w.currentPage() == int(PAGE_CONNECTED),
+                                  qPrintable(QStringLiteral("page %1, notice \"%2\"")
+                                                 .arg(w.currentPage())
+                                                 .arg(w.notices()->isVisible() ? w.notices()->text() : QString())),
+                                  10000);
         QCOMPARE(w.connectedIp(), peerIp);
     }
 
