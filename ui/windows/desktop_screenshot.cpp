@@ -158,7 +158,10 @@ void desktop_screenshot::placeButton()
 void desktop_screenshot::upScreenShotWidgetSlot()
 {
     // Back above the annotation overlay, which a stroke or a clear raised.
-    if (!btnWindow->isVisible())
+    // Not while the preview is minimised: mapping its transient again would
+    // make the window manager bring the preview back (the clear comes 3 s
+    // after the last stroke).
+    if (!btnWindow->isVisible() || preview->isMinimized())
         return;
     btnWindow->hide();
     btnWindow->show();
