@@ -101,6 +101,14 @@ QString layerPlace(QWidget* preview, QWidget* layer)
     return QStringLiteral("preview at %1, layer at %2 of %3").arg(p).arg(l).arg(ids.size());
 }
 
+// Whether the window manager stacks `upper` above `lower`.
+bool stackedAbove(QWidget* lower, QWidget* upper)
+{
+    const QList<WId> ids = stacking();
+    const int l = ids.indexOf(lower->winId()), u = ids.indexOf(upper->winId());
+    return l >= 0 && u > l;
+}
+
 // The receiver's end of the link down or up. A link that goes down loses
 // its routes: the default route the namespaces were made with comes back.
 bool ipLink(const char* state)
@@ -381,6 +389,8 @@ private slots:
             return;
         const QStringList first = withoutMoves(events(peer), QStringLiteral("PAINT_MSG 2 "));
         QCOMPARE(first, (QStringList{"DRAW 1", "PEN_STYLE -65536 3", "PAINT_MSG 0 128 72", "PAINT_MSG 1 1152 648"}));
+        // The screenshot button comes back above the layer after a stroke.
+        QTRY_VERIFY_WITH_TIMEOUT(stackedAbove(layer, preview->screenShotWindow()), 3000);
         saveScreen(preview->frameGeometry(), QStringLiteral("preview-e2e-layer-above-") + wm);
 
         // A click on the preview's title bar activates and raises it.

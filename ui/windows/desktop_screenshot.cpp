@@ -158,14 +158,12 @@ void desktop_screenshot::placeButton()
 void desktop_screenshot::upScreenShotWidgetSlot()
 {
     // Back above the annotation overlay, which a stroke or a clear raised.
-    // Not while the preview is minimised: mapping its transient again would
-    // make the window manager bring the preview back (the clear comes 3 s
-    // after the last stroke).
+    // A raise only: mapping or activating a transient again makes the window
+    // manager bring back a preview the user has just minimised (Qt activates
+    // once the map is confirmed, which can come after the minimise).
     if (!btnWindow->isVisible() || preview->isMinimized())
         return;
-    btnWindow->hide();
-    btnWindow->show();
-    btnWindow->activateWindow();
+    btnWindow->raise();
 }
 
 void desktop_screenshot::hideToast()
