@@ -62,8 +62,15 @@ private slots:
         QCOMPARE(int(px[0]), 0);
         QCOMPARE(int(px[1]), 0);
         QCOMPARE(int(px[2]), 255);
-        // No new frame yet right after taking one.
-        QVERIFY(!g.readFrame());
+        // A frame taken is not handed out again. At one grab a second, so
+        // that a busy machine cannot slip the next grab in between.
+        {
+            desktop_grab slow(1);
+            slow.startGrab();
+            QVERIFY(nextFrame(slow));
+            QVERIFY(!slow.readFrame());
+            slow.stopGrab();
+        }
 
         // About 25 frames a second.
         const int before = g.framesGrabbed();
