@@ -8,6 +8,9 @@
 // for and compares it with bufferSize().
 #include <QRect>
 
+#include <chrono>
+#include <thread>
+
 class IScreenGrabber {
 public:
     virtual ~IScreenGrabber() = default;
@@ -24,6 +27,15 @@ public:
     virtual bool changedArea(QRect* area)
     {
         (void)area;
+        return false;
+    }
+    // Sleeps until `until`. A grabber that hears of changes as they happen
+    // may end the sleep early for one that spans at least `fraction` of the
+    // frame, and then says true.
+    virtual bool sleepUntil(std::chrono::steady_clock::time_point until, double fraction)
+    {
+        (void)fraction;
+        std::this_thread::sleep_until(until);
         return false;
     }
 };

@@ -8,7 +8,9 @@
 #include <QElapsedTimer>
 #include <QSettings>
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "capture/pointershape.h"
 
@@ -263,6 +265,17 @@ void desktop_dxgicapture::rebuildEngine()
     engine.reset(new DuplicationManager);
     engine->setSourceMode(sourceMode);
     engine->setDrawCursor(drawCursorEnabled);
+}
+
+bool DuplicationManager::waitForChange(std::chrono::steady_clock::time_point until, double fraction)
+{
+    // Before the first copy nothing is watched yet: a plain sleep.
+    if (!dup || cleanRect.isEmpty()) {
+        std::this_thread::sleep_until(until);
+        return false;
+    }
+    const double area = static_cast<double>(cleanRect.width()) * cleanRect.height() * fraction;
+    return dup->waitForChange(until, std::max(1LL, static_cast<long long>(area)));
 }
 
 const unsigned char* desktop_dxgicapture::capture()

@@ -7,6 +7,7 @@
 #include <QRect>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -49,6 +50,9 @@ public:
     // What the last copyOutputFrame changed in the destination (empty:
     // nothing; the whole of it where the frame was composed anew).
     QRect lastChange() const { return change; }
+    // Sleeps until `until`, or until a change known on the selected monitors
+    // spans at least `fraction` of them (true).
+    bool waitForChange(std::chrono::steady_clock::time_point until, double fraction);
 
     // Tests: the next n initialisations fail.
     static std::atomic<int> failInits;
@@ -97,6 +101,10 @@ public:
     {
         *area = changed;
         return true;
+    }
+    bool sleepUntil(std::chrono::steady_clock::time_point until, double fraction) override
+    {
+        return engine->waitForChange(until, fraction);
     }
 
     DuplicationManager* duplicationEngine() { return engine.get(); }

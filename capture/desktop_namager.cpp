@@ -483,13 +483,26 @@ void desktop_namager::doWork()
         bool retrying = false;
         bool encoderFailed = false;
         uint32_t encoderFailedAt = 0;
+        bool lastFrameSmall = false;
+        bool lastFrameEarly = false;
         for (;;) {
             if (stopRequest.load()) {
                 ScreenCaptureUninit();
                 break;
             }
-            if (!firstRound)
-                std::this_thread::sleep_until(deadline);
+            // After a frame that changed little (a spinner, a caret), a large
+            // change (a new slide, a window) is grabbed when it comes instead
+            // of an interval after the small one, and the intervals count
+            // from there. Never twice running, so the rate stays near the
+            // configured one.
+            bool early = false;
+            if (!firstRound) {
+                if (grabber && lastFrameSmall && !lastFrameEarly)
+                    early = grabber->sleepUntil(deadline, kLargeChange);
+                else
+                    std::this_thread::sleep_until(deadline);
+            }
+            lastFrameEarly = early;
 
             int w, h;
             captureSize(&w, &h);
@@ -541,7 +554,7 @@ void desktop_namager::doWork()
 
             const uint32_t captureStart = platform::tickCount();
             const auto preciseStart = std::chrono::steady_clock::now();
-            if (firstRound || preciseStart - deadline > interval)
+            if (firstRound || early || preciseStart - deadline > interval)
                 deadline = preciseStart + interval;
             else
                 deadline += interval;
@@ -616,6 +629,9 @@ void desktop_namager::doWork()
             }
             isConnectSuccess.store(true);
             framesSent.fetch_add(1);
+            lastFrameSmall = changeKnown
+                && static_cast<double>(changedArea.width()) * changedArea.height()
+                    < kLargeChange * static_cast<double>(w) * h;
             // A repeat of a still screen starts no frame interval: a change
             // right after it is grabbed at once, not an interval later.
             if (changeKnown && changedArea.isEmpty())

@@ -107,6 +107,9 @@ public:
     // Rewritten about once a second under the statistics lock (fpsTextCopy).
     QString* fpsText;
     static constexpr int kFpsTextCapacity = 64;
+    // A change spanning this part of the frame counts as large (see the
+    // capture loop: it need not wait out the frame interval).
+    static constexpr double kLargeChange = 1.0 / 8;
     std::atomic<bool> windowMinimized{false};
 
     // The settings read at construction, fixed for the object's life.

@@ -247,9 +247,15 @@ static int frameSlots(VideoEncoder* e, int64_t t)
         most = std::min<long long>(most, static_cast<long long>(e->bufferKbit) * e->fps / e->maxRateKbit);
     most = std::max(most, 1);
     const long long intervals = std::llround(exact);
-    if (intervals < 1 || intervals > most) {
+    if (intervals < 1) {
+        // A frame sooner than an interval after the one before still takes
+        // one; the frames after it pay that back.
+        e->slotCarry = std::max(exact - 1.0, -1.0);
+        return 1;
+    }
+    if (intervals > most) {
         e->slotCarry = 0;
-        return intervals < 1 ? 1 : most;
+        return most;
     }
     e->slotCarry = exact - static_cast<double>(intervals);
     return static_cast<int>(intervals);

@@ -316,4 +316,14 @@ X11Duplication::Result X11Duplication::acquire(const std::vector<QRect>& areas, 
     return NewFrame;
 }
 
+bool X11Duplication::waitForChange(std::chrono::steady_clock::time_point until, long long minArea)
+{
+    std::unique_lock<std::mutex> g(lock);
+    const auto large = [&] {
+        return static_cast<long long>(damageArea.width()) * damageArea.height() >= minArea;
+    };
+    changed.wait_until(g, until, [&] { return stopping || broken || large(); });
+    return !stopping && !broken && large();
+}
+
 } // namespace platform

@@ -15,6 +15,7 @@
 #include <QRect>
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -63,6 +64,9 @@ public:
     // copied; *copied (root coordinates) says what that was.
     Result acquire(const std::vector<QRect>& areas, unsigned char* clean, int timeoutMs, bool force = false,
                    QRect* copied = nullptr);
+    // Waits until `until`, or until what changed since the last copy spans
+    // at least minArea pixels (true). Takes nothing: acquire copies it.
+    bool waitForChange(std::chrono::steady_clock::time_point until, long long minArea);
     // A pointer move also ends the wait early (as Timeout: the screen
     // itself did not change): the caller then draws the pointer anew.
     // The position last drawn, which such a move is measured against:

@@ -14,6 +14,9 @@
 #include "platform/x11duplication.h"
 
 #include <QCursor>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QPainter>
 #include <QElapsedTimer>
 #include <QMutex>
@@ -109,6 +112,11 @@ public:
     unsigned char* frameBuffer() override { return inner->frameBuffer(); }
     int bufferSize() override { return inner->bufferSize(); }
     void setDrawCursor(bool enabled) override { inner->setDrawCursor(enabled); }
+    bool changedArea(QRect* area) override { return inner->changedArea(area); }
+    bool sleepUntil(std::chrono::steady_clock::time_point until, double fraction) override
+    {
+        return inner->sleepUntil(until, fraction);
+    }
 
     // The first copy at or after `since`, -1 when none yet.
     static qint64 firstCopySince(qint64 since)
@@ -130,6 +138,14 @@ private:
 QMutex CopyClock::mutex;
 QList<qint64> CopyClock::copies;
 
+// The capture worker's duplication grabbers, counted and clocked.
+IScreenGrabber* clockedGrabber(int mode)
+{
+    ++duplicationGrabbers;
+    IScreenGrabber* g = defaultCaptureBackends().createDuplicationGrabber(mode);
+    return g ? new CopyClock(static_cast<desktop_dxgicapture*>(g)) : nullptr;
+}
+
 } // namespace
 
 class TestSourcesDuplication : public QObject {
@@ -149,6 +165,9 @@ private slots:
     void onlyWhatChangedIsCopied_data();
     void onlyWhatChangedIsCopied();
     void workerTakesThePathAndChangesArriveAtOnce();
+    void largeChangeEndsTheSleep_data();
+    void largeChangeEndsTheSleep();
+    void largeChangeBesideASmallOneIsNotHeldBack();
     void forcedFailureFallsBack();
 };
 
@@ -437,11 +456,7 @@ void TestSourcesDuplication::onlyWhatChangedIsCopied()
 
 void TestSourcesDuplication::workerTakesThePathAndChangesArriveAtOnce()
 {
-    captureBackends().createDuplicationGrabber = [](int mode) -> IScreenGrabber* {
-        ++duplicationGrabbers;
-        IScreenGrabber* g = defaultCaptureBackends().createDuplicationGrabber(mode);
-        return g ? new CopyClock(static_cast<desktop_dxgicapture*>(g)) : nullptr;
-    };
+    captureBackends().createDuplicationGrabber = clockedGrabber;
     QCursor::setPos(5, 5);
     screen.fill = Qt::darkGreen;
     screen.repaint();
@@ -476,6 +491,130 @@ void TestSourcesDuplication::workerTakesThePathAndChangesArriveAtOnce()
     }
     std::sort(delays.begin(), delays.end());
     QVERIFY2(delays.at(2) <= 50 + 25, qPrintable(QStringLiteral("median %1 ms").arg(delays.at(2))));
+    QCOMPARE(sink.problems(), QStringList());
+    sender.stopMirror();
+    delete sender.fpsText;
+}
+
+void TestSourcesDuplication::largeChangeEndsTheSleep_data()
+{
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<bool>("wakes");
+    QTest::newRow("nothing changes") << QRect() << false;
+    QTest::newRow("a small square") << QRect(1800, 1000, 48, 48) << false;
+    QTest::newRow("just under an eighth") << QRect(0, 0, 960, 269) << false;
+    QTest::newRow("an eighth of the screen") << QRect(0, 0, 960, 270) << true;
+    QTest::newRow("the whole screen") << QRect(0, 0, 1920, 1080) << true;
+}
+
+// The frame-interval sleep ends early for a change that spans at least the
+// given part of the screen, and takes nothing: the next capture copies it.
+void TestSourcesDuplication::largeChangeEndsTheSleep()
+{
+    QFETCH(QRect, area);
+    QFETCH(bool, wakes);
+    QCursor::setPos(10, 10);
+    screen.fill = Qt::darkCyan;
+    screen.repaint();
+    QGuiApplication::sync();
+    desktop_dxgicapture g(true);
+    for (int i = 0; i < 3; ++i) // the scene's own damage taken
+        QVERIFY(g.capture());
+    if (!area.isEmpty()) {
+        screen.fill = Qt::darkMagenta;
+        screen.repaint(area);
+        QGuiApplication::sync();
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const bool woke = g.sleepUntil(start + std::chrono::milliseconds(400), 1.0 / 8);
+    const auto slept =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    QCOMPARE(woke, wakes);
+    if (wakes)
+        QVERIFY2(slept < 300, qPrintable(QString::number(slept)));
+    else
+        QVERIFY2(slept >= 395, qPrintable(QString::number(slept)));
+    if (area.isEmpty())
+        return;
+    QRect seen, changed;
+    for (int i = 0; i < 10 && !seen.contains(area); ++i) {
+        QVERIFY(g.capture());
+        QVERIFY(g.changedArea(&changed));
+        seen = seen.united(changed);
+    }
+    QVERIFY(seen.contains(area));
+}
+
+// Beside a small square that changes all the time (a spinner), a change of
+// the whole screen is copied when it comes, not a frame interval after the
+// square's last frame; the square alone keeps to the frame rate.
+void TestSourcesDuplication::largeChangeBesideASmallOneIsNotHeldBack()
+{
+    captureBackends().createDuplicationGrabber = clockedGrabber;
+    // Two frames a second: an interval of 500 ms, long enough to tell a
+    // change copied at once from one that waited, on a busy machine too.
+    QTemporaryDir settingsDir;
+    QVERIFY(settingsDir.isValid());
+    {
+        QFile ini(settingsDir.filePath(QStringLiteral("Trelvo.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Video]\nfps=2\n");
+    }
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(settingsDir.path()));
+    VideoSink sink;
+    QVERIFY2(sink.listen(QHostAddress(QStringLiteral("127.0.13.4"))), qPrintable(sink.errorString()));
+    desktop_namager sender(QStringLiteral("127.0.13.4"), false, 0);
+    QDir::setCurrent(before);
+    QCOMPARE(sender.settings().fps, 2);
+
+    QCursor::setPos(5, 5);
+    screen.fill = Qt::darkGreen;
+    screen.repaint();
+    Painted spinner;
+    spinner.setGeometry(1860, 1020, 40, 40);
+    spinner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&spinner));
+    QTimer spin;
+    int turns = 0;
+    connect(&spin, &QTimer::timeout, &spinner, [&] {
+        spinner.fill = ++turns % 2 ? Qt::yellow : Qt::black;
+        spinner.repaint();
+    });
+    spin.start(30);
+    sender.startMirror();
+    QTRY_VERIFY_WITH_TIMEOUT(sink.decodedFrames() >= 2, 5000);
+
+    // The square alone: two frames a second.
+    const qint64 alone = nowMs();
+    QTest::qWait(2000);
+    int frames = 0;
+    for (qint64 at = CopyClock::firstCopySince(alone); at >= 0; at = CopyClock::firstCopySince(at + 1))
+        ++frames;
+    QVERIFY2(frames >= 3 && frames <= 5, qPrintable(QString::number(frames)));
+
+    // Whole-screen changes at different points of the interval.
+    QList<qint64> delays;
+    for (int round = 0; round < 4; ++round) {
+        QTest::qWait(610 + 130 * round);
+        const bool red = round % 2 == 0;
+        screen.fill = red ? QColor(200, 30, 30) : QColor(30, 30, 200);
+        const qint64 changed = nowMs();
+        screen.repaint();
+        QGuiApplication::sync();
+        QTRY_VERIFY_WITH_TIMEOUT(red ? QColor(sink.lastFrame().pixel(1000, 800)).red() > 150
+                                     : QColor(sink.lastFrame().pixel(1000, 800)).blue() > 150,
+                                 5000);
+        const qint64 copied = CopyClock::firstCopySince(changed);
+        QVERIFY(copied >= 0);
+        delays << copied - changed;
+    }
+    spin.stop();
+    qInfo() << "copied after" << delays << "ms";
+    std::sort(delays.begin(), delays.end());
+    // Waiting out the interval would take 250 ms on average.
+    QVERIFY2(delays.at(2) <= 100, qPrintable(QStringLiteral("delays %1 %2 %3 %4 ms")
+                                                 .arg(delays.at(0)).arg(delays.at(1)).arg(delays.at(2)).arg(delays.at(3))));
     QCOMPARE(sink.problems(), QStringList());
     sender.stopMirror();
     delete sender.fpsText;

@@ -336,6 +336,9 @@ void TestVideoEncoder::bitRateFollowsTheCaptureClock_data()
     QTest::newRow("every 150 to 350 ms, 20 fps") << 20 << QList<int>{150, 310, 200, 350, 180, 260};
     QTest::newRow("every 150 to 350 ms, 60 fps") << 60 << QList<int>{150, 310, 200, 350, 180, 260};
     QTest::newRow("bursts and pauses, 30 fps") << 30 << QList<int>{34, 33, 33, 400, 34, 600, 33};
+    // A large change grabbed 10 ms after a small one, then a pause: the
+    // early frame's interval is paid back.
+    QTest::newRow("an early frame, then a pause, 20 fps") << 20 << QList<int>{50, 10, 140};
 }
 
 // Pictures busier than the bit rate can carry, captured at irregular times:
