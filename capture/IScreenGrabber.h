@@ -38,4 +38,7 @@ public:
         std::this_thread::sleep_until(until);
         return false;
     }
+    // The encoder has nothing left to refine in the still picture: a
+    // grabber that repeats it may do so less often until the screen changes.
+    virtual void setStillSettled(bool settled) { (void)settled; }
 };

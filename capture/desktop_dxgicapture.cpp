@@ -173,7 +173,7 @@ int DuplicationManager::copyOutputFrame(uint32_t* destination, const QRect& dest
         restoreUnderPointer(destination, dw);
     }
     QRect copied;
-    const platform::X11Duplication::Result r = dup->acquire(outputs, target, kWaitMs, !cleanValid, &copied);
+    const platform::X11Duplication::Result r = dup->acquire(outputs, target, waitMs, !cleanValid, &copied);
     change = QRect(0, 0, dw, dh);
     if (r == platform::X11Duplication::Error) {
         cleanValid = false;
@@ -226,6 +226,8 @@ int DuplicationManager::copyOutputFrame(uint32_t* destination, const QRect& dest
     drawnX = px;
     drawnY = py;
     dup->markPointerDrawn(px, py);
+    if (!change.isEmpty())
+        waitMs = kWaitMs; // something new to refine
     return Ok;
 }
 

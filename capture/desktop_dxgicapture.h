@@ -23,6 +23,9 @@ public:
     // the time it stood; one frame standing for longer would take them all
     // at once and leave slowly on a slow link.
     static constexpr int kWaitMs = 100;
+    // Once the encoder has nothing left to refine, a still picture is
+    // repeated this seldom: repeats that come out empty only cost CPU.
+    static constexpr int kSettledWaitMs = 200;
 
     DuplicationManager();
     ~DuplicationManager();
@@ -50,6 +53,10 @@ public:
     // What the last copyOutputFrame changed in the destination (empty:
     // nothing; the whole of it where the frame was composed anew).
     QRect lastChange() const { return change; }
+    // Whether the picture is settled: repeats then come every
+    // kSettledWaitMs instead of every kWaitMs, until the screen changes.
+    void setSettled(bool settled) { waitMs = settled ? kSettledWaitMs : kWaitMs; }
+    int repeatWaitMs() const { return waitMs; }
     // Sleeps until `until`, or until a change known on the selected monitors
     // spans at least `fraction` of them (true).
     bool waitForChange(std::chrono::steady_clock::time_point until, double fraction);
@@ -80,6 +87,7 @@ private:
     int drawnX = -1, drawnY = -1; // where the pointer was drawn last
     unsigned drawnShapes = 0;     // and the pointer shapes fetched by then
     QRect change;
+    int waitMs = kWaitMs;
 };
 
 class desktop_dxgicapture : public IScreenGrabber {
@@ -106,6 +114,7 @@ public:
     {
         return engine->waitForChange(until, fraction);
     }
+    void setStillSettled(bool settled) override { engine->setSettled(settled); }
 
     DuplicationManager* duplicationEngine() { return engine.get(); }
     // Whether this display offers what the grabber needs.

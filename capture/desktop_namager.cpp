@@ -634,8 +634,13 @@ void desktop_namager::doWork()
                     < kLargeChange * static_cast<double>(w) * h;
             // A repeat of a still screen starts no frame interval: a change
             // right after it is grabbed at once, not an interval later.
-            if (changeKnown && changedArea.isEmpty())
+            if (changeKnown && changedArea.isEmpty()) {
                 deadline = std::chrono::steady_clock::now();
+                // A repeat that came out as nearly nothing: the picture is
+                // as good as the encoder makes it.
+                if (n <= kSettledFrameBytes)
+                    grabber->setStillSettled(true);
+            }
             updateStats(n, captureMs, encodeMs);
             if (frameProbe) {
                 const FrameTimings t{grabUs, encoder->lastConvertUs, encoder->lastEncodeUs,

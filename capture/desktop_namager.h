@@ -110,6 +110,9 @@ public:
     // A change spanning this part of the frame counts as large (see the
     // capture loop: it need not wait out the frame interval).
     static constexpr double kLargeChange = 1.0 / 8;
+    // A repeated still picture coded in this many bytes or fewer added
+    // nothing to it (a frame of skipped blocks).
+    static constexpr int kSettledFrameBytes = 256;
     std::atomic<bool> windowMinimized{false};
 
     // The settings read at construction, fixed for the object's life.

@@ -117,6 +117,7 @@ public:
     {
         return inner->sleepUntil(until, fraction);
     }
+    void setStillSettled(bool settled) override { inner->setStillSettled(settled); }
 
     // The first copy at or after `since`, -1 when none yet.
     static qint64 firstCopySince(qint64 since)
@@ -165,6 +166,7 @@ private slots:
     void onlyWhatChangedIsCopied_data();
     void onlyWhatChangedIsCopied();
     void workerTakesThePathAndChangesArriveAtOnce();
+    void settledPictureRepeatsLessOften();
     void largeChangeEndsTheSleep_data();
     void largeChangeEndsTheSleep();
     void largeChangeBesideASmallOneIsNotHeldBack();
@@ -491,6 +493,65 @@ void TestSourcesDuplication::workerTakesThePathAndChangesArriveAtOnce()
     }
     std::sort(delays.begin(), delays.end());
     QVERIFY2(delays.at(2) <= 50 + 25, qPrintable(QStringLiteral("median %1 ms").arg(delays.at(2))));
+    QCOMPARE(sink.problems(), QStringList());
+    sender.stopMirror();
+    delete sender.fpsText;
+}
+
+// Once the encoder has nothing left to refine, a still picture is repeated
+// every 200 ms instead of every 100; any change, the pointer's too, brings
+// the short wait back. The capture worker settles by itself on a still
+// screen.
+void TestSourcesDuplication::settledPictureRepeatsLessOften()
+{
+    QCursor::setPos(10, 10);
+    screen.fill = Qt::darkCyan;
+    screen.repaint();
+    QGuiApplication::sync();
+    {
+        desktop_dxgicapture g(true);
+        g.setDrawCursor(true);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(g.capture());
+        DuplicationManager* engine = g.duplicationEngine();
+        QCOMPARE(engine->repeatWaitMs(), DuplicationManager::kWaitMs);
+        g.setStillSettled(true);
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(g.capture());
+        QVERIFY(g.capture());
+        QVERIFY2(t.elapsed() >= 2 * DuplicationManager::kSettledWaitMs - 30, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(engine->repeatWaitMs(), DuplicationManager::kSettledWaitMs);
+        QCursor::setPos(400, 300);
+        QThread::msleep(30);
+        QVERIFY(g.capture());
+        QCOMPARE(engine->repeatWaitMs(), DuplicationManager::kWaitMs);
+        g.setStillSettled(true);
+        screen.fill = Qt::darkMagenta;
+        screen.repaint(QRect(500, 500, 40, 40));
+        QGuiApplication::sync();
+        QRect changed;
+        for (int i = 0; i < 5 && changed.isEmpty(); ++i) {
+            QVERIFY(g.capture());
+            QVERIFY(g.changedArea(&changed));
+        }
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(engine->repeatWaitMs(), DuplicationManager::kWaitMs);
+    }
+
+    captureBackends().createDuplicationGrabber = clockedGrabber;
+    VideoSink sink;
+    QVERIFY2(sink.listen(QHostAddress(QStringLiteral("127.0.13.5"))), qPrintable(sink.errorString()));
+    desktop_namager sender(QStringLiteral("127.0.13.5"), false, 0);
+    sender.setDrawCursor(true);
+    sender.startMirror();
+    QTRY_VERIFY_WITH_TIMEOUT(sink.decodedFrames() >= 2, 5000);
+    QTest::qWait(1500); // refined and settled
+    const uint32_t before = sender.framesSent.load();
+    QTest::qWait(2000);
+    const int sent = int(sender.framesSent.load() - before);
+    // Ten a second would be the unsettled rate.
+    QVERIFY2(sent >= 6 && sent <= 13, qPrintable(QString::number(sent)));
     QCOMPARE(sink.problems(), QStringList());
     sender.stopMirror();
     delete sender.fpsText;
