@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "capture/IScreenGrabber.h"
 #include "capture/desktop_dccapture.h"
+#include "capture/desktop_dxgicapture.h"
 #include "capture/uacframes.h"
 #include "capture/videoencoder.h"
 #include "capture/videopacket.h"
@@ -485,6 +486,7 @@ void desktop_namager::doWork()
         uint32_t encoderFailedAt = 0;
         bool lastFrameSmall = false;
         bool lastFrameEarly = false;
+        bool stillSettled = false;
         for (;;) {
             if (stopRequest.load()) {
                 ScreenCaptureUninit();
@@ -612,6 +614,11 @@ void desktop_namager::doWork()
             if (sendConfig.load())
                 requestVideoKeyFrame(encoder);
             int n = kVideoOutputCapacity;
+            // A settled picture is repeated less often, but the frame after
+            // it is budgeted as after the repeats of one being refined: more
+            // bits at once would only make it slower to code and to send.
+            if (stillSettled)
+                capNextVideoFrameSlots(encoder, std::max(1, DuplicationManager::kWaitMs * video.fps / 1000));
             // The capture time, so that a frame after a still stretch gets
             // the bits of the whole stretch.
             encodeVideoFrame(encoder, frame, encoder->outputBuffer, &n,
@@ -638,8 +645,12 @@ void desktop_namager::doWork()
                 deadline = std::chrono::steady_clock::now();
                 // A repeat that came out as nearly nothing: the picture is
                 // as good as the encoder makes it.
-                if (n <= kSettledFrameBytes)
+                if (n <= kSettledFrameBytes) {
                     grabber->setStillSettled(true);
+                    stillSettled = true;
+                }
+            } else {
+                stillSettled = false;
             }
             updateStats(n, captureMs, encodeMs);
             if (frameProbe) {

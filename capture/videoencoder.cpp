@@ -233,6 +233,8 @@ void encodeVideoFrame(VideoEncoder* e, const unsigned char* bgra, unsigned char*
 // that the count keeps pace with the clock.
 static int frameSlots(VideoEncoder* e, int64_t t)
 {
+    const int cap = e->slotCap;
+    e->slotCap = 0;
     if (e->lastCaptureUs < 0 || t < e->lastCaptureUs) {
         e->lastCaptureUs = t;
         e->slotCarry = 0;
@@ -245,6 +247,8 @@ static int frameSlots(VideoEncoder* e, int64_t t)
     int most = e->fps;
     if (e->maxRateKbit > 0 && e->bufferKbit > 0)
         most = std::min<long long>(most, static_cast<long long>(e->bufferKbit) * e->fps / e->maxRateKbit);
+    if (cap > 0)
+        most = std::min(most, cap);
     most = std::max(most, 1);
     const long long intervals = std::llround(exact);
     if (intervals < 1) {
@@ -330,6 +334,12 @@ void encodeVideoPlanes(VideoEncoder* e, const unsigned char* const planes[3], co
     }
     memcpy(out + sei, nals[0].p_payload, bytes);
     *length = sei + bytes;
+}
+
+void capNextVideoFrameSlots(VideoEncoder* e, int intervals)
+{
+    if (e)
+        e->slotCap = intervals;
 }
 
 void requestVideoKeyFrame(VideoEncoder* e)

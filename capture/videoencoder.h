@@ -41,6 +41,7 @@ struct VideoEncoder {
     int rateSlots;               // frame intervals the rate control is budgeting for, per frame
     int64_t lastCaptureUs;       // capture time of the previous frame, -1 before the first
     double slotCarry;            // the part of an interval not yet counted
+    int slotCap;                 // most intervals the next frame may stand for; 0: no cap of its own
     unsigned char* parameterSets;// SPS and PPS, Annex-B: the configuration packet
     int parameterSetsSize;
     unsigned char* sei;          // the encoder's version SEI, sent once ahead of the first frame
@@ -88,3 +89,6 @@ void setVideoEncoderThreads(int threads);
 // Codes the next frame as a key frame (a receiver that lost a frame can
 // decode again from there).
 void requestVideoKeyFrame(VideoEncoder* encoder);
+// The next frame is budgeted for at most `intervals` frame intervals, however
+// long the picture before it stood.
+void capNextVideoFrameSlots(VideoEncoder* encoder, int intervals);

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QScreen>
@@ -152,6 +153,28 @@ IScreenGrabber* clockedGrabber(int mode)
 class TestSourcesDuplication : public QObject {
     Q_OBJECT
     Painted screen;
+
+    // After each pause, the whole screen turns red or blue; once the sink
+    // shows it, how long after the change the worker copied the screen goes
+    // into *delays, which comes back sorted.
+    void flipAndClock(VideoSink& sink, const QList<int>& pausesMs, QList<qint64>* delays)
+    {
+        for (int round = 0; round < pausesMs.size(); ++round) {
+            QTest::qWait(pausesMs.at(round));
+            const bool red = round % 2 == 0;
+            screen.fill = red ? QColor(200, 30, 30) : QColor(30, 30, 200);
+            const qint64 changed = nowMs();
+            screen.repaint();
+            QGuiApplication::sync();
+            QTRY_VERIFY_WITH_TIMEOUT(red ? QColor(sink.lastFrame().pixel(1000, 800)).red() > 150
+                                         : QColor(sink.lastFrame().pixel(1000, 800)).blue() > 150,
+                                     5000);
+            const qint64 copied = CopyClock::firstCopySince(changed);
+            QVERIFY(copied >= 0);
+            *delays << copied - changed;
+        }
+        std::sort(delays->begin(), delays->end());
+    }
 
 private slots:
     void initTestCase();
@@ -476,22 +499,9 @@ void TestSourcesDuplication::workerTakesThePathAndChangesArriveAtOnce()
     // worker copies the screen: coding, sending and decoding take what a
     // loaded machine gives them and are not the point here.
     QList<qint64> delays;
-    for (int round = 0; round < 5; ++round) {
-        QTest::qWait(300);
-        const bool red = round % 2 == 0;
-        screen.fill = red ? QColor(200, 30, 30) : QColor(30, 30, 200);
-        const qint64 changed = nowMs();
-        screen.repaint();
-        QGuiApplication::sync();
-        // And it does arrive.
-        QTRY_VERIFY_WITH_TIMEOUT(red ? QColor(sink.lastFrame().pixel(1000, 800)).red() > 150
-                                     : QColor(sink.lastFrame().pixel(1000, 800)).blue() > 150,
-                                 5000);
-        const qint64 copied = CopyClock::firstCopySince(changed);
-        QVERIFY(copied >= 0);
-        delays << copied - changed;
-    }
-    std::sort(delays.begin(), delays.end());
+    flipAndClock(sink, {300, 300, 300, 300, 300}, &delays);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY2(delays.at(2) <= 50 + 25, qPrintable(QStringLiteral("median %1 ms").arg(delays.at(2))));
     QCOMPARE(sink.problems(), QStringList());
     sender.stopMirror();
@@ -545,6 +555,10 @@ void TestSourcesDuplication::settledPictureRepeatsLessOften()
     desktop_namager sender(QStringLiteral("127.0.13.5"), false, 0);
     sender.setDrawCursor(true);
     sender.startMirror();
+    const auto stop = qScopeGuard([&] {
+        sender.stopMirror();
+        delete sender.fpsText;
+    });
     QTRY_VERIFY_WITH_TIMEOUT(sink.decodedFrames() >= 2, 5000);
     QTest::qWait(1500); // refined and settled
     const uint32_t before = sender.framesSent.load();
@@ -553,8 +567,6 @@ void TestSourcesDuplication::settledPictureRepeatsLessOften()
     // Ten a second would be the unsettled rate.
     QVERIFY2(sent >= 6 && sent <= 13, qPrintable(QString::number(sent)));
     QCOMPARE(sink.problems(), QStringList());
-    sender.stopMirror();
-    delete sender.fpsText;
 }
 
 void TestSourcesDuplication::largeChangeEndsTheSleep_data()
@@ -644,6 +656,10 @@ void TestSourcesDuplication::largeChangeBesideASmallOneIsNotHeldBack()
     });
     spin.start(30);
     sender.startMirror();
+    const auto stop = qScopeGuard([&] {
+        sender.stopMirror();
+        delete sender.fpsText;
+    });
     QTRY_VERIFY_WITH_TIMEOUT(sink.decodedFrames() >= 2, 5000);
 
     // The square alone: two frames a second.
@@ -656,29 +672,15 @@ void TestSourcesDuplication::largeChangeBesideASmallOneIsNotHeldBack()
 
     // Whole-screen changes at different points of the interval.
     QList<qint64> delays;
-    for (int round = 0; round < 4; ++round) {
-        QTest::qWait(610 + 130 * round);
-        const bool red = round % 2 == 0;
-        screen.fill = red ? QColor(200, 30, 30) : QColor(30, 30, 200);
-        const qint64 changed = nowMs();
-        screen.repaint();
-        QGuiApplication::sync();
-        QTRY_VERIFY_WITH_TIMEOUT(red ? QColor(sink.lastFrame().pixel(1000, 800)).red() > 150
-                                     : QColor(sink.lastFrame().pixel(1000, 800)).blue() > 150,
-                                 5000);
-        const qint64 copied = CopyClock::firstCopySince(changed);
-        QVERIFY(copied >= 0);
-        delays << copied - changed;
-    }
+    flipAndClock(sink, {610, 740, 870, 1000}, &delays);
     spin.stop();
+    if (QTest::currentTestFailed())
+        return;
     qInfo() << "copied after" << delays << "ms";
-    std::sort(delays.begin(), delays.end());
     // Waiting out the interval would take 250 ms on average.
     QVERIFY2(delays.at(2) <= 100, qPrintable(QStringLiteral("delays %1 %2 %3 %4 ms")
                                                  .arg(delays.at(0)).arg(delays.at(1)).arg(delays.at(2)).arg(delays.at(3))));
     QCOMPARE(sink.problems(), QStringList());
-    sender.stopMirror();
-    delete sender.fpsText;
 }
 
 // Last: the fall-back is for the rest of the process.

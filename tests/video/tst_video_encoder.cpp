@@ -125,6 +125,8 @@ private slots:
     void changedAreaAloneGivesTheSameStream_data();
     void changedAreaAloneGivesTheSameStream();
     void bitRateFollowsTheCaptureClock();
+    void capHoldsForOneFrame_data();
+    void capHoldsForOneFrame();
     void packetHeader_data();
     void packetHeader();
     void startCodeSearch_data();
@@ -375,6 +377,42 @@ void TestVideoEncoder::bitRateFollowsTheCaptureClock()
     const double rate = double(bits) / ((t - 1000000) / 1e6);
     QVERIFY2(rate > 0.85 * p.bitRate && rate < 1.15 * p.bitRate,
              qPrintable(QStringLiteral("%1 bit/s of %2").arg(rate, 0, 'f', 0).arg(p.bitRate)));
+}
+
+void TestVideoEncoder::capHoldsForOneFrame_data()
+{
+    QTest::addColumn<int>("cap");     // 0: none
+    QTest::addColumn<int>("gapMs");   // since the frame before
+    QTest::addColumn<int>("budgeted"); // intervals the frame is budgeted for
+    QTest::newRow("no cap, a second") << 0 << 1000 << 20;
+    QTest::newRow("capped at 2, a second") << 2 << 1000 << 2;
+    QTest::newRow("capped at 2, 150 ms") << 2 << 150 << 2;
+    QTest::newRow("cap above the gap, 150 ms") << 5 << 150 << 3;
+}
+
+// A cap limits what the next frame is budgeted for, and that frame only.
+void TestVideoEncoder::capHoldsForOneFrame()
+{
+    QFETCH(int, cap);
+    QFETCH(int, gapMs);
+    QFETCH(int, budgeted);
+    EncoderPtr enc(openVideoEncoder(params(320, 240)));
+    QVERIFY(enc);
+    const QImage picture = testPicture(320, 240);
+    int64_t t = 1000000;
+    auto encodeAt = [&](int64_t at) {
+        int n = kVideoOutputCapacity;
+        encodeVideoFrame(enc.get(), picture.constBits(), enc->outputBuffer, &n, at);
+        return n;
+    };
+    QVERIFY(encodeAt(t) > 0);
+    capNextVideoFrameSlots(enc.get(), cap);
+    t += int64_t(gapMs) * 1000;
+    encodeAt(t);
+    QCOMPARE(enc->rateSlots, budgeted);
+    t += 1000000;
+    encodeAt(t);
+    QCOMPARE(enc->rateSlots, 20);
 }
 
 void TestVideoEncoder::changedAreaAloneGivesTheSameStream_data()
