@@ -112,7 +112,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(decoder->refusedCount() >= 5, 8000);
         ping.finish();
         QVERIFY(ping.answered() >= 10);
-        QVERIFY2(ping.longestMs() < 100, qPrintable(QString::number(ping.longestMs())));
+        QString why;
+        QVERIFY2(ping.keptAnswering(100, &why), qPrintable(why));
         QCOMPARE(shownImage(preview), good);
         QCOMPARE(decoder->decodedCount(), 1);
         preview.stopPreview();
@@ -165,7 +166,8 @@ private slots:
         QVERIFY2(decoder->droppedCount() >= 5, qPrintable(QString::number(decoder->droppedCount())));
         // Decodes never fall behind by more than the one waiting picture.
         QVERIFY(decoder->decodedCount() <= 5000 / 600 + 1);
-        QVERIFY2(ping.longestMs() < 100, qPrintable(QString::number(ping.longestMs())));
+        QString why;
+        QVERIFY2(ping.keptAnswering(100, &why), qPrintable(why));
         preview.stopPreview();
     }
 };

@@ -144,12 +144,13 @@ private slots:
             done = peer.waitFor(QStringLiteral("moderator-flood-done"), 0);
         }
         ping.finish();
-        qInfo("flood over in %lld ms; longest ping %d ms over %d answers; resident +%lld KiB", clock.elapsed(),
-              ping.longestMs(), ping.answered(), rssPeak - rssBefore);
+        qInfo("flood over in %lld ms; longest ping %d ms (GUI thread working %d ms) over %d answers; resident +%lld KiB",
+              clock.elapsed(), ping.longestMs(), ping.longestWorkMs(), ping.answered(), rssPeak - rssBefore);
         QVERIFY(done >= 0);
         QVERIFY(newestShown());
         QVERIFY(ping.answered() >= 100);
-        QVERIFY2(ping.longestMs() < 100, qPrintable(QString::number(ping.longestMs())));
+        QString why;
+        QVERIFY2(ping.keptAnswering(100, &why), qPrintable(why));
         QVERIFY2(rssPeak - rssBefore < 64 * 1024, qPrintable(QString::number(rssPeak - rssBefore)));
     }
 

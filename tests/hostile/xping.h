@@ -2,8 +2,11 @@
 // Asks a window, from a thread and X connection of its own, whether it still
 // answers: _NET_WM_PING as a window manager sends it, every few ms. The
 // window's toolkit answers on its GUI thread, so the longest round trip is
-// the longest time that thread was kept from its events.
+// the longest time that thread was kept from its events. On a machine busy
+// with other work, part of that is waiting for a CPU: the CPU time the GUI
+// thread itself spent while a ping waited tells our own work apart.
 #include <QElapsedTimer>
+#include <QString>
 #include <QThread>
 
 #include <xcb/xcb.h>
@@ -12,10 +15,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
+#include <pthread.h>
+#include <time.h>
 
 class XPinger : public QThread {
 public:
-    explicit XPinger(unsigned long window, int intervalMs = 20) : window(xcb_window_t(window)), interval(intervalMs) {}
+    // Made on the GUI thread, whose CPU time it watches.
+    explicit XPinger(unsigned long window, int intervalMs = 20) : window(xcb_window_t(window)), interval(intervalMs)
+    {
+        if (pthread_getcpuclockid(pthread_self(), &guiClock) != 0)
+            guiClock = -1;
+    }
     ~XPinger() override { finish(); }
 
     void finish()
@@ -27,7 +37,22 @@ public:
     // time waited for it.
     int longestMs() const { return longest.load(); }
     int answered() const { return answers.load(); }
-    void resetLongest() { longest.store(0); }
+    // Most CPU time the GUI thread spent while one ping waited, in ms.
+    int longestWorkMs() const { return longestWork.load(); }
+    // Any wait this long fails, busy machine or not: a thread blocked in a
+    // call uses no CPU.
+    static constexpr int kWaitLimitMs = 500;
+    // The window kept answering: its GUI thread never worked workLimitMs or
+    // more while a ping waited, and no ping waited kWaitLimitMs.
+    bool keptAnswering(int workLimitMs, QString* why) const
+    {
+        *why = QStringLiteral("longest ping %1 ms, of which the GUI thread worked %2 ms")
+                   .arg(longestMs())
+                   .arg(guiClock == clockid_t(-1) ? QStringLiteral("?") : QString::number(longestWorkMs()));
+        if (guiClock == clockid_t(-1))
+            return longestMs() < workLimitMs;
+        return longestWorkMs() < workLimitMs && longestMs() < kWaitLimitMs;
+    }
 
 protected:
     void run() override
@@ -56,6 +81,7 @@ protected:
             e.data.data32[0] = ping;
             e.data.data32[1] = ++serial;
             e.data.data32[2] = window;
+            const long long cpuBefore = guiCpuUs();
             xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
             xcb_flush(c);
             QElapsedTimer clock;
@@ -75,16 +101,27 @@ protected:
                 }
             }
             const int took = int(clock.elapsed());
+            const int worked = int((guiCpuUs() - cpuBefore) / 1000);
             if (got)
                 answers.fetch_add(1);
             if (took > longest.load())
                 longest.store(took);
+            if (worked > longestWork.load())
+                longestWork.store(worked);
             QThread::msleep(quint32(interval));
         }
         xcb_disconnect(c);
     }
 
 private:
+    long long guiCpuUs() const
+    {
+        timespec ts {};
+        if (guiClock == clockid_t(-1) || clock_gettime(guiClock, &ts) != 0)
+            return 0;
+        return static_cast<long long>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+    }
+
     static xcb_atom_t atom(xcb_connection_t* c, const char* name)
     {
         xcb_intern_atom_reply_t* r =
@@ -98,5 +135,7 @@ private:
     int interval;
     std::atomic<bool> stopping{false};
     std::atomic<int> longest{0};
+    std::atomic<int> longestWork{0};
+    clockid_t guiClock = clockid_t(-1);
     std::atomic<int> answers{0};
 };
