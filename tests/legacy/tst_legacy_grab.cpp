@@ -1,5 +1,6 @@
 // The paced screen grab loop on the test's X display.
 #include "legacy/desktop_grab.h"
+#include "platform/x11grabber.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -109,11 +110,23 @@ private slots:
         t.start();
         g.stopGrab();
         QVERIFY(t.elapsed() < 50);
-        // A high rate never sleeps: well above 50 grabs in half a second on Xvfb.
+        // A high rate runs flat out: more than half as many grabs in half a
+        // second as a loop that does nothing but grab, however busy the
+        // machine is.
+        int plain = 0;
+        {
+            platform::X11ScreenGrabber only(QGuiApplication::primaryScreen()->geometry());
+            QVERIFY(only.isValid());
+            QElapsedTimer p;
+            p.start();
+            while (p.elapsed() < 500)
+                plain += only.grab(false) ? 1 : 0;
+        }
         g.startGrab();
         QTest::qWait(500);
         g.stopGrab();
-        QVERIFY2(g.framesGrabbed() > 50, qPrintable(QString::number(g.framesGrabbed())));
+        QVERIFY2(g.framesGrabbed() * 2 > plain,
+                 qPrintable(QStringLiteral("%1 grabs against %2").arg(g.framesGrabbed()).arg(plain)));
         // And it runs again after a stop.
         g.startGrab();
         QVERIFY(nextFrame(g));

@@ -254,17 +254,29 @@ private slots:
         // On screen it fills the window: the corners of the picture are the
         // corners of the window.
         saveScreen(preview->geometry(), QStringLiteral("preview-e2e-mirror"));
-        const QImage screen = screenRect(preview->geometry());
-        const QImage shown = shownPicture(preview);
-        const QImage scaled = shown.scaled(960, 540, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        int close = 0, total = 0;
-        for (int y = 40; y < 500; y += 37)
-            for (int x = 40; x < 880; x += 41) {  // away from the buttons at the right edge
-                const QColor a(screen.pixel(x, y)), b(scaled.pixel(x, y));
-                ++total;
-                close += qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 60;
-            }
-        QVERIFY2(close * 10 >= total * 9, qPrintable(QStringLiteral("%1 of %2 close").arg(close).arg(total)));
+        // Pictures keep coming: compared when the screen was read between
+        // two looks at the same picture, a few times if need be.
+        bool filled = false;
+        QString how = QStringLiteral("the picture changed during every look");
+        for (int attempt = 0; attempt < 10 && !filled; ++attempt) {
+            if (attempt)
+                QTest::qWait(50);
+            const QImage shown = shownPicture(preview);
+            const QImage screen = screenRect(preview->geometry());
+            if (shownPicture(preview) != shown)
+                continue;
+            const QImage scaled = shown.scaled(960, 540, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            int close = 0, total = 0;
+            for (int y = 40; y < 500; y += 37)
+                for (int x = 40; x < 880; x += 41) {  // away from the buttons at the right edge
+                    const QColor a(screen.pixel(x, y)), b(scaled.pixel(x, y));
+                    ++total;
+                    close += qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 60;
+                }
+            filled = close * 10 >= total * 9;
+            how = QStringLiteral("%1 of %2 close").arg(close).arg(total);
+        }
+        QVERIFY2(filled, qPrintable(how));
 
         // A drag in the preview: touch press, moves, release, in 1280x720.
         QVERIFY(drag(preview, QPoint(96, 54), QPoint(864, 486), 10));
