@@ -291,11 +291,9 @@ void PreviewDecoder::submit(const QByteArray& bytes, quint64 tag)
 {
     {
         std::lock_guard<std::mutex> l(lock);
-        if (hasPending)
+        if (pending)
             ++dropped;
-        pending = bytes;
-        pendingTag = tag;
-        hasPending = true;
+        pending = Pending{bytes, tag};
     }
     wake.notify_one();
 }
@@ -304,23 +302,20 @@ bool PreviewDecoder::takePicture(QImage* image, quint64* tag)
 {
     std::lock_guard<std::mutex> l(lock);
     announced = false;
-    if (!hasReady)
+    if (!ready)
         return false;
-    *image = ready;
+    *image = std::move(ready->image);
     if (tag)
-        *tag = readyTag;
-    ready = QImage();
-    hasReady = false;
+        *tag = ready->tag;
+    ready.reset();
     return true;
 }
 
 void PreviewDecoder::clear()
 {
     std::lock_guard<std::mutex> l(lock);
-    pending = QByteArray();
-    hasPending = false;
-    ready = QImage();
-    hasReady = false;
+    pending.reset();
+    ready.reset();
     loggedKinds = 0;
 }
 
@@ -347,13 +342,12 @@ void PreviewDecoder::run()
     constexpr unsigned kSlowBit = 1u << 31;
     std::unique_lock<std::mutex> l(lock);
     for (;;) {
-        wake.wait(l, [this] { return stopping || hasPending; });
+        wake.wait(l, [this] { return stopping || pending.has_value(); });
         if (stopping)
             return;
-        const QByteArray bytes = pending;
-        const quint64 tag = pendingTag;
-        pending = QByteArray();
-        hasPending = false;
+        const QByteArray bytes = std::move(pending->bytes);
+        const quint64 tag = pending->tag;
+        pending.reset();
         l.unlock();
 
         QElapsedTimer clock;
@@ -382,9 +376,7 @@ void PreviewDecoder::run()
         }
         ++decoded;
         // A stale tag is the window's to judge; only the newest is kept.
-        ready = image;
-        readyTag = tag;
-        hasReady = true;
+        ready = Ready{image, tag};
         if (!announced) {
             announced = true;
             l.unlock();

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 // Puts fragments back together. One per loader run, so a new preview never
@@ -146,12 +147,16 @@ private:
     mutable std::mutex lock;
     std::condition_variable wake;
     bool stopping = false;
-    bool hasPending = false;
-    QByteArray pending;
-    quint64 pendingTag = 0;
-    bool hasReady = false;
-    QImage ready;
-    quint64 readyTag = 0;
+    struct Pending {
+        QByteArray bytes;
+        quint64 tag;
+    };
+    std::optional<Pending> pending;
+    struct Ready {
+        QImage image;
+        quint64 tag;
+    };
+    std::optional<Ready> ready;
     bool announced = false;
     int dropped = 0;
     int decoded = 0;
